@@ -1,12 +1,213 @@
 #include "config/orn_rw_api.h"
 
-// Polling of the data buffer comes with first contact.
-int Read_data_buf_F(int, int, int, void *, int, int)
+#include "app/shared_state.h"
+#include "app/shell.h"
+#include "app/status_text.h"
+#include "config/command_row.h"
+#include "config/register_map.h"
+#include "modbus/modbus_api.h"
+#include "platform/serial.h"
+#include "platform/ui_toolkit.h"
+#include "ui/ui_ids.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int kReadAllSteps = 15;   // the progress indicator's steps of Read all
+
+// Which port is master, for each mode word.
+struct ModeView {
+    int tx1_master, tx2_master;
+};
+constexpr ModeView kModes[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+
+int read_register(int address, int *value)
 {
+    return ORN_RW(gvORN_ID, 3, address, 1, ORN_RW_DELAY_S, value);
+}
+
+// Reads one register into a numeric or ring control.
+int read_into(int address, int control)
+{
+    int value = 0;
+    int r = read_register(address, &value);
+    if (r > 0)
+        SetCtrlVal(gvPanel, control, value);
+    return r;
+}
+
+void show(int control, bool visible)
+{
+    SetCtrlAttribute(gvPanel, control, ATTR_VISIBLE, visible ? 1 : 0);
+}
+
+// The toggles and pictures of a known mode.
+void show_mode(const ModeView &m)
+{
+    show(MAIN_TX1_MASTER_PIC, m.tx1_master);
+    show(MAIN_TX1_SLAVE_PIC, !m.tx1_master);
+    SetCtrlVal(gvPanel, MAIN_TX1_MASTER, m.tx1_master);
+    SetCtrlVal(gvPanel, MAIN_TX1_SLAVE, !m.tx1_master);
+    show(MAIN_TX2_MASTER_PIC, m.tx2_master);
+    show(MAIN_TX2_SLAVE_PIC, !m.tx2_master);
+    SetCtrlVal(gvPanel, MAIN_TX2_MASTER, m.tx2_master);
+    SetCtrlVal(gvPanel, MAIN_TX2_SLAVE, !m.tx2_master);
+}
+
+void show_master_controls(const ModeView &m)
+{
+    show(MAIN_TX1_TIMEOUT, m.tx1_master);
+    show(MAIN_TX1_INTERVAL, m.tx1_master);
+    show(MAIN_TX1_MASTER_AUX2, m.tx1_master);
+    show(MAIN_TX1_MASTER_AUX1, m.tx1_master);
+    show(MAIN_TX2_TIMEOUT, m.tx2_master);
+    show(MAIN_TX2_INTERVAL, m.tx2_master);
+    show(MAIN_TX2_MASTER_AUX1, m.tx2_master);
+    show(MAIN_TX2_MASTER_AUX2, m.tx2_master);
+    show(MAIN_DEVICE_ID, !(m.tx1_master && m.tx2_master));
+}
+
+// Reads command rows 1-40 of a table, showing each as it arrives.
+int read_table(int block, int table)
+{
+    for (int row = 1; row <= COMMAND_ROWS; ++row) {
+        Set_Array(aUSB_Vcom, gvORN_ID, 3, block, row);
+        int bytes[6];
+        int r = ORN_Read_Array(aUSB_Vcom, 8, ROW_READ_REPLY, 3, bytes);
+        if (r <= 0)
+            return r;
+        Command_Row_Show(gvPanel, table, row, bytes);
+    }
+    return 1;
+}
+
+void advance()
+{
+    Advance_Progress(gvPanel, MAIN_PROGRESS);
+}
+
+}  // namespace
+
+int Read_all_Paras()
+{
+    SetCtrlAttribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(gvPanel, MAIN_PROGRESS, ATTR_MAX_VALUE, kReadAllSteps);
+    SetCtrlVal(gvPanel, MAIN_PROGRESS, 0);
+
+    int ident = 0, r;
+    if ((r = read_register(REG_IDENT, &ident)) <= 0)
+        return r;
+    if (((ident >> 8) & 0xFF) != IDENT_MARKER)
+        return -1;
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", ident & 0xFF);
+    SetCtrlVal(gvPanel, MAIN_REG1F00_TEXT, text);
+    advance();
+
+    if ((r = read_into(REG_DEVICE_ID, MAIN_DEVICE_ID)) <= 0)
+        return r;
+    advance();
+
+    int mode = 0;
+    if ((r = read_register(REG_MODE, &mode)) <= 0)
+        return r;
+    // A mode word the program does not know leaves the toggles as they are
+    // and shows no port as master: no command table is shown or read.
+    ModeView view = {0, 0};
+    if (mode >= 0 && mode <= 3) {
+        view = kModes[mode];
+        show_mode(view);
+    }
+    show(MAIN_TX1_COMMANDS, view.tx1_master);
+    show(MAIN_TX2_COMMANDS, view.tx2_master);
+    advance();
+    show_master_controls(view);
+    advance();
+
+    if ((r = read_into(REG_TX1_BAUD, MAIN_TX1_BAUD)) <= 0)
+        return r;
+    advance();
+    if ((r = read_into(REG_TX1_FORMAT, MAIN_TX1_FORMAT)) <= 0)
+        return r;
+    advance();
+    if (view.tx1_master && (r = read_table(BLOCK_TX1_COMMANDS, MAIN_TX1_COMMANDS)) <= 0)
+        return r;
+    advance();
+    if ((r = read_into(REG_TX2_BAUD, MAIN_TX2_BAUD)) <= 0)
+        return r;
+    advance();
+    if ((r = read_into(REG_TX2_FORMAT, MAIN_TX2_FORMAT)) <= 0)
+        return r;
+    advance();
+    if (view.tx2_master && (r = read_table(BLOCK_TX2_COMMANDS, MAIN_TX2_COMMANDS)) <= 0)
+        return r;
+    advance();
+    const int tail[][2] = {{REG_TX1_TIMEOUT, MAIN_TX1_TIMEOUT}, {REG_TX1_INTERVAL, MAIN_TX1_INTERVAL},
+                           {REG_TX2_TIMEOUT, MAIN_TX2_TIMEOUT}, {REG_TX2_INTERVAL, MAIN_TX2_INTERVAL}};
+    for (const auto &t : tail) {
+        if ((r = read_into(t[0], t[1])) <= 0)
+            return r;
+        advance();
+    }
+
+    int steps = 0;
+    GetCtrlVal(gvPanel, MAIN_PROGRESS, &steps);
+    if (steps < kReadAllSteps)
+        SetCtrlVal(gvPanel, MAIN_PROGRESS, kReadAllSteps);
+    SetCtrlAttribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE, 0);
+    return 1;
+}
+
+int Read_data_buffer()
+{
+    int words[DATA_BUFFER_WORDS] = {};
+    int r = ORN_RW(gvORN_ID, 3, BLOCK_DATA_BUFFER, DATA_BUFFER_WORDS, ORN_RW_DELAY_S, words);
+    if (r <= 0)
+        return r;
+    for (int i = 0; i < DATA_BUFFER_WORDS; ++i)
+        SetTableCellVal(gvPanel, MAIN_DATA_BUFFER, MakePoint(1, i + 1), (int16_t)(words[i] & 0xFFFF));
+    return 1;
+}
+
+int Read_data_buf_F(int panel, int control, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    if (!on)
+        return 0;   // polling ends at the next tick
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d", gvCOM);
+    if (OpenCom(gvCOM, name) < 0) {
+        Set_Status(gvPanel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+        SetCtrlVal(panel, control, 0);
+        Return_To_Scan();
+        return 0;
+    }
+    SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
     return 0;
 }
 
-int Rd_buf_T_F(int, int, int, void *, int, int)
+int Rd_buf_T_F(int /*panel*/, int /*control*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
 {
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
+    if (Read_data_buffer() <= 0) {
+        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "Read buffer Error");
+        SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
+        CloseCom(gvCOM);
+        return 0;
+    }
+    Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
+    int on = 0;
+    GetCtrlVal(gvPanel, MAIN_READ_BUFFER, &on);
+    if (!on) {
+        SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
+        Set_Status(gvPanel, MAIN_STATUS, VAL_BLACK, "---");
+    }
     return 0;
 }

@@ -1,6 +1,13 @@
-// The device's configuration on the main panel: Read all, Write all and the
-// data buffer.
+// The device's configuration on the main panel: Read all and the data
+// buffer with its polling.
 #pragma once
+
+// Reads the whole configuration into the main panel over the open port
+// gvCOM: 1 when all was read; -1 for a device that is not the converter;
+// otherwise the result of the first failed transfer (0 or negative).
+int Read_all_Paras();
+// Reads the 500-word data buffer into its table: 1, or the failed result.
+int Read_data_buffer();
 
 int Read_data_buf_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int Rd_buf_T_F(int panel, int control, int event, void *callback_data, int data1, int data2);
