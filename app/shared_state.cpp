@@ -8,3 +8,5 @@ int gvORN_ID;
 int gvLang;
 int gQuit;
 unsigned char aUSB_Vcom[ORN_FRAME_MAX];
+int gvDeviceId;
+int gvModeWord;

@@ -12,3 +12,5 @@ extern int gvORN_ID;     // slave address of every request; 1 once a port is cho
 extern int gvLang;       // 0 English, 1 Traditional Chinese
 extern int gQuit;        // 1 once a way out was taken
 extern unsigned char aUSB_Vcom[ORN_FRAME_MAX];   // request frame of the block transfers
+extern int gvDeviceId;   // the device ID the converter last reported or took (Read all, the ID write)
+extern int gvModeWord;   // the mode word of the last Read all (0-3 known; anything else is not)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -55,6 +56,15 @@ void show_mode(const ModeView &m)
     show(MAIN_TX2_SLAVE_PIC, !m.tx2_master);
     SetCtrlVal(gvPanel, MAIN_TX2_MASTER, m.tx2_master);
     SetCtrlVal(gvPanel, MAIN_TX2_SLAVE, !m.tx2_master);
+}
+
+// Neither master nor slave on either port.
+void show_no_mode()
+{
+    for (int picture : {MAIN_TX1_MASTER_PIC, MAIN_TX1_SLAVE_PIC, MAIN_TX2_MASTER_PIC, MAIN_TX2_SLAVE_PIC})
+        show(picture, false);
+    for (int toggle : {MAIN_TX1_MASTER, MAIN_TX1_SLAVE, MAIN_TX2_MASTER, MAIN_TX2_SLAVE})
+        SetCtrlVal(gvPanel, toggle, 0);
 }
 
 void show_master_controls(const ModeView &m)
@@ -147,19 +157,26 @@ int Read_all_Paras()
     SetCtrlVal(gvPanel, MAIN_REG1F00_TEXT, text);
     advance();
 
-    if ((r = read_into(REG_DEVICE_ID, MAIN_DEVICE_ID)) <= 0)
+    int device_id = 0;
+    if ((r = read_register(REG_DEVICE_ID, &device_id)) <= 0)
         return r;
+    SetCtrlVal(gvPanel, MAIN_DEVICE_ID, device_id);
+    gvDeviceId = device_id;
     advance();
 
     int mode = 0;
     if ((r = read_register(REG_MODE, &mode)) <= 0)
         return r;
-    // A mode word the program does not know leaves the toggles as they are
-    // and shows no port as master: no command table is shown or read.
+    // A mode word the program does not know shows no port as master or
+    // slave (all four toggles off, so Write all sends nothing until the user
+    // chooses) and reads no command table.
+    gvModeWord = mode;
     ModeView view = {0, 0};
     if (mode >= 0 && mode <= 3) {
         view = kModes[mode];
         show_mode(view);
+    } else {
+        show_no_mode();
     }
     show(MAIN_TX1_COMMANDS, view.tx1_master);
     show(MAIN_TX2_COMMANDS, view.tx2_master);

@@ -3,6 +3,7 @@
 #include "app/shared_state.h"
 #include "app/status_text.h"
 #include "config/orn_rw_api.h"
+#include "panel/orn_panel_fun.h"
 #include "menu/help_topics.h"
 #include "platform/device_list.h"
 #include "platform/serial.h"
@@ -189,7 +190,8 @@ void first_contact(int panel, int list)
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
-    Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
+    if (!Show_Mode_Warning())
+        Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 0);
     HidePanel(gvScan);
     Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");

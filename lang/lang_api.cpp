@@ -70,7 +70,28 @@ constexpr Bilingual kPictures[] = {
     {MAIN_TX2_SLAVE_PIC, {"Tx2_S.png", "Tx2_S_C.png"}},
 };
 
+constexpr const char *kTexts[TEXT_COUNT][2] = {
+    {"Slave address", "從站位址"},
+    {"Change the converter's slave address from %d to %d?\n\n"
+     "The converter answers on its field ports (Tx1, Tx2) at the new address at once; "
+     "a master on the field bus that still asks address %d no longer reaches it.",
+     "要把轉換器的從站位址從 %d 改成 %d 嗎？\n\n"
+     "轉換器的現場埠（Tx1、Tx2）會立即改用新位址回應；"
+     "現場匯流排上仍以位址 %d 詢問的主站將無法再與它通訊。"},
+    {"The converter reports mode %d; choose Master or Slave for each port before Write all",
+     "轉換器回報模式 %d；請先為每個埠選擇主站或從站，再寫入全部"},
+    {"%1 is outside the allowed range %2 - %3 and is not taken",
+     "%1 超出允許範圍 %2 - %3，不被接受"},
+};
+
 }  // namespace
+
+const char *Lang_Text(LangText text, int lang)
+{
+    if (text < 0 || text >= TEXT_COUNT)
+        return "";
+    return kTexts[text][lang == LANG_TCHINESE ? 1 : 0];
+}
 
 int Lang_Setting_Of(const char *text, size_t length)
 {
@@ -121,4 +142,5 @@ void language_Trans(int lang)
         SetMenuBarAttribute(gvMenu, i.id, ATTR_ITEM_NAME, i.text[lang]);
     for (const Bilingual &p : kPictures)
         DisplayImageFile(gvPanel, p.id, p.text[lang]);
+    Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
 }

@@ -19,3 +19,15 @@ void language_database(int control, int lang, char *text, size_t size);
 // Labels, menu names, toggle texts and pictures of the main panel in lang;
 // a language other than 0 and 1 is shown as English.
 void language_Trans(int lang);
+
+// The program's own sentences beyond the panel's labels, each in both
+// languages; the numbered ones are printf formats with the numbers noted.
+enum LangText {
+    TEXT_ID_QUESTION_TITLE,   // title of the slave-address question
+    TEXT_ID_QUESTION,         // %d the address now, %d the new one
+    TEXT_MODE_UNKNOWN,        // %d the mode word the converter reported
+    TEXT_REFUSED_ENTRY,       // %1 typed, %2 and %3 the range (the toolkit's form)
+    TEXT_COUNT
+};
+// The text in lang; English for a language other than 0 and 1.
+const char *Lang_Text(LangText text, int lang);

@@ -43,15 +43,17 @@ static void dump_pairs(std::string &diag, const unsigned char *request, const un
 
 // Unpacks count data bytes from reply byte 3 on as big-endian words.  The
 // request asked for `capacity` words; a count announcing more is refused
-// before anything is written.
-static int unpack_words(const unsigned char *reply, int count, int capacity, int *values, std::string &diag)
+// before anything is written, and so is one announcing fewer when every
+// word asked for must come (a read of n registers).
+static int unpack_words(const unsigned char *reply, int count, int capacity, bool all_asked, int *values,
+                        std::string &diag)
 {
     if (count < 2)
         return ORN_BYTE_COUNT_LOW;
     int words = count / 2;
-    if (words > capacity) {
+    if (words > capacity || (all_asked && words < capacity)) {
         Diag_Line(diag, "Byte count error bc=%d\n", count);
-        return ORN_BYTE_COUNT_HIGH;
+        return words > capacity ? ORN_BYTE_COUNT_HIGH : ORN_BYTE_COUNT_SHORT;
     }
     for (int i = 0; i < words; ++i)
         values[i] = reply[3 + 2 * i] * 256 + reply[4 + 2 * i];
@@ -76,7 +78,7 @@ int Judge_RW_Reply(const unsigned char *request, int expected, const unsigned ch
             // The 500-word buffer read carries its byte count in bytes 1-2:
             // 1,000 does not fit the standard 8-bit count of byte 2.
             int count = address == 9 ? reply[1] * 256 + reply[2] : reply[2];
-            return unpack_words(reply, count, requested, values, diag);
+            return unpack_words(reply, count, requested, true, values, diag);
         }
         if (reply[r - 2] != request[6] || reply[r - 1] != request[7]) {
             char text[96];
@@ -126,7 +128,7 @@ int Judge_Read_Array_Reply(const unsigned char *request, int reply_length, signe
         if (count < 2)
             return ORN_NO_REPLY_BLOCK;
         if (layout == 1)
-            return unpack_words(reply, count, data_bytes / 2, values, diag);
+            return unpack_words(reply, count, data_bytes / 2, false, values, diag);
         // Layout 2 delivers one value per data byte, as its request sends them.
         if (count > data_bytes) {
             Diag_Line(diag, "Byte count error bc=%d\n", count);

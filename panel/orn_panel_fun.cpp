@@ -93,6 +93,16 @@ void show_port(bool tx1, bool master)
 
 }  // namespace
 
+bool Show_Mode_Warning()
+{
+    if (gvModeWord >= 0 && gvModeWord <= 3)
+        return false;
+    char text[256];
+    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gvLang), gvModeWord);
+    Set_Status(gvPanel, MAIN_STATUS, VAL_RED, text);
+    return true;
+}
+
 void M_scan_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
     Return_To_Scan();
@@ -117,8 +127,10 @@ int T_R_PARA_F(int panel, int control, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    if (Read_all_Paras() > 0)
-        Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+    if (Read_all_Paras() > 0) {
+        if (!Show_Mode_Warning())
+            Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+    }
     else
         Set_Status(gvPanel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
     end_action(panel, control);
@@ -175,23 +187,38 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
+    int id = 0;
+    GetCtrlVal(panel, control, &id);
+    if (id == gvDeviceId)
+        return 0;
+    // The converter's own address on its field bus: nothing is written
+    // until the user has said yes to exactly this change.
+    char question[512];
+    std::snprintf(question, sizeof question, Lang_Text(TEXT_ID_QUESTION, gvLang), gvDeviceId, id, gvDeviceId);
+    if (!ConfirmPopup(Lang_Text(TEXT_ID_QUESTION_TITLE, gvLang), question)) {
+        SetCtrlVal(panel, control, gvDeviceId);
+        return 0;
+    }
     bool was_polling = polling_runs();
     if (was_polling)
         set_polling(false);
     // The port is opened as the buttons open it: a write needs it, whatever
     // the last action left.
     if (!open_port()) {
+        SetCtrlVal(panel, control, gvDeviceId);
         lost_port();
         return 0;
     }
     Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, "Writing");
-    int id = 0, echo = 0;
-    GetCtrlVal(panel, control, &id);
+    int echo = 0;
     if (ORN_RW(gvORN_ID, 6, REG_DEVICE_ID, id, ORN_RW_DELAY_S, &echo) < 0) {
+        // The field shows what the converter still has.
+        SetCtrlVal(panel, control, gvDeviceId);
         Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "Write Error");
         CloseCom(gvCOM);
         return 0;
     }
+    gvDeviceId = id;
     Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
     if (was_polling)
         set_polling(true);

@@ -2,6 +2,11 @@
 // and the menu's return to the scan panel.
 #pragma once
 
+// After a Read all that succeeded: when the converter reported a mode word
+// the program does not know, says in the status what the user must do
+// before Write all, and returns true; otherwise false, showing nothing.
+bool Show_Mode_Warning();
+
 int Read_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int Write_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int T_R_PARA_F(int panel, int control, int event, void *callback_data, int data1, int data2);

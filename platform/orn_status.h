@@ -21,6 +21,7 @@ enum OrnStatus {
     ORN_SHORT_WRITE = -12,       // the request could not be sent whole
     ORN_BYTE_COUNT_HIGH = -13,   // read reply announcing more data than it holds
     ORN_BAD_ARGUMENT = -14,      // a length, count, layout or code out of range
+    ORN_BYTE_COUNT_SHORT = -15,  // read reply announcing fewer words than were asked for
 
     // serial port results
     COM_ERR_BAD_PORT = -20,      // port number outside 1..256

@@ -1,5 +1,6 @@
 // Controls, tables, list boxes, pictures and menus addressed by id.
 #include "platform/ui_toolkit_qt.h"
+#include "platform/ui_widgets_qt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,6 +51,9 @@ void set_toggle(UiControl &c, bool on)
         Ui_Set_Button_Text(b, on ? c.on_text : c.off_text);
 }
 
+// Marks ring items made for a code the ring does not list.
+constexpr int kAddedItemRole = Qt::UserRole + 41;
+
 QColor color_of(int rgb)
 {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -99,21 +103,30 @@ int SetCtrlVal(int panel, int control, int value)
         auto *spin = static_cast<QSpinBox *>(w);
         if (value < spin->minimum() || value > spin->maximum())
             return UI_ERR_BAD_VALUE;
-        spin->setValue(value);
+        if (auto *field = dynamic_cast<OrnSpinBox *>(spin))
+            field->set_committed(value);
+        else
+            spin->setValue(value);
         return 0;
     }
     case KIND_ON_OFF:
         static_cast<QCheckBox *>(w)->setChecked(value != 0);
         return 0;
     case KIND_RING: {
-        // A code the ring does not list is shown as such, never lost.
+        // A code the ring does not list is shown as such, never lost; the
+        // item made for it lasts until the ring is set again.
         auto *ring = static_cast<QComboBox *>(w);
+        for (int i = ring->count() - 1; i >= 0; --i)
+            if (ring->itemData(i, kAddedItemRole).toBool())
+                ring->removeItem(i);
         int at = ring->findData(value);
         if (at < 0) {
             ring->addItem(QString("code %1").arg(value), value);
             at = ring->count() - 1;
+            ring->setItemData(at, true, kAddedItemRole);
         }
         ring->setCurrentIndex(at);
+        ring->updateGeometry();   // its width follows its items
         return 0;
     }
     case KIND_TOGGLE:
@@ -379,6 +392,8 @@ int SetTableCellVal(int panel, int table, Point cell, int value)
     if (value < lo || value > hi)
         return UI_ERR_BAD_VALUE;
     item->setData(Qt::EditRole, value);
+    item->setData(kRefusedEntryRole, false);
+    item->setData(Qt::ToolTipRole, QString());
     return 0;
 }
 
@@ -462,7 +477,13 @@ int GetNumListItems(int panel, int control, int *count)
     UiControl *c = Ui_Control(panel, control);
     if (!c)
         return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
-    if (c->kind != KIND_LIST || !count)
+    if (!count)
+        return UI_ERR_BAD_VALUE;
+    if (c->kind == KIND_RING) {
+        *count = static_cast<QComboBox *>(c->widget.data())->count();
+        return 0;
+    }
+    if (c->kind != KIND_LIST)
         return UI_ERR_BAD_VALUE;
     *count = static_cast<QListWidget *>(c->widget.data())->count();
     return 0;
@@ -570,4 +591,10 @@ int GetMenuBarAttribute(int menubar, int id, int attribute, char *text, size_t s
         return item ? copy_out(item->text(), text, size) : UI_ERR_BAD_ID;
     }
     return UI_ERR_BAD_ATTRIBUTE;
+}
+
+void Ui_Set_Refused_Entry_Text(const char *format)
+{
+    if (format)
+        Ui_Set_Invalid_Entry_Format(QString::fromUtf8(format));
 }

@@ -2,6 +2,7 @@
 // QUiLoader), binding callbacks by name, and turning Qt's input into the
 // program's events, one callback at a time.
 #include "platform/ui_toolkit_qt.h"
+#include "platform/ui_widgets_qt.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -9,6 +10,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QElapsedTimer>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -46,6 +51,23 @@ int sNextMenuBar = 1;                               // next menu bar handle
 bool sInCallback = false;                           // a callback is running
 std::string sLoadError;                             // why the last LoadPanel failed
 
+// Makes the panel files' number fields and rings as the toolkit's own.
+class PanelLoader : public QUiLoader {
+public:
+    QWidget *createWidget(const QString &class_name, QWidget *parent, const QString &name) override
+    {
+        QWidget *w = nullptr;
+        if (class_name == "QSpinBox")
+            w = new OrnSpinBox(parent);
+        else if (class_name == "QComboBox")
+            w = new OrnComboBox(parent);
+        else
+            return QUiLoader::createWidget(class_name, parent, name);
+        w->setObjectName(name);
+        return w;
+    }
+};
+
 // Turns a panel's Qt input into the program's events.
 class PanelEvents : public QObject {
 public:
@@ -56,44 +78,6 @@ protected:
 
 private:
     int panel_;
-};
-
-// Edits a ring column of a table with a combo box of the ring's items.
-class RingDelegate : public QStyledItemDelegate {
-public:
-    RingDelegate(const QStringList &items, QObject *parent) : QStyledItemDelegate(parent), items_(items) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QComboBox(parent);
-        box->addItems(items_);
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
-    }
-
-private:
-    QStringList items_;
-};
-
-// Edits an integer column of a table within the column's range.
-class IntDelegate : public QStyledItemDelegate {
-public:
-    IntDelegate(int lo, int hi, QObject *parent) : QStyledItemDelegate(parent), lo_(lo), hi_(hi) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *spin = new QSpinBox(parent);
-        spin->setRange(lo_, hi_);
-        return spin;
-    }
-
-private:
-    int lo_, hi_;
 };
 
 // The panel and control a widget belongs to, by its place in sPanels.
@@ -154,6 +138,8 @@ bool PanelEvents::eventFilter(QObject *watched, QEvent *event)
             for (auto &[id, ctl] : Ui_Panel(panel)->controls) {
                 QString wanted = ctl.widget ? ctl.widget->property("ornShortcut").toString() : QString();
                 if (!wanted.isEmpty() && QKeySequence(wanted) == pressed && (ctl.kind == KIND_BUTTON || ctl.kind == KIND_TOGGLE)) {
+                    // What is being typed counts, as when the button is clicked.
+                    Ui_Commit_Pending_Edit(Ui_Panel(panel)->top);
                     static_cast<QAbstractButton *>(ctl.widget.data())->click();
                     return true;
                 }
@@ -243,6 +229,10 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
     case KIND_BUTTON:
     case KIND_TOGGLE:
         QObject::connect(static_cast<QAbstractButton *>(w), &QAbstractButton::clicked, w, [panel, id](bool) {
+            // A press of the button by any road first finishes the entry
+            // being typed, as a mouse click on it does.
+            if (UiPanel *p = Ui_Panel(panel))
+                Ui_Commit_Pending_Edit(p->top);
             UiControl *ctl = Ui_Control(panel, id);
             if (ctl && ctl->kind == KIND_TOGGLE) {
                 auto *b = static_cast<QPushButton *>(ctl->widget.data());
@@ -257,9 +247,14 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
                          [panel, id](bool) { Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0); });
         break;
     case KIND_NUMERIC: {
-        auto *spin = static_cast<QSpinBox *>(w);
-        spin->setKeyboardTracking(false);   // one commit per finished entry, not per keystroke
-        QObject::connect(spin, &QSpinBox::valueChanged, w, [panel, id](int) { Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0); });
+        // One commit per finished entry that changed the value: Enter, or
+        // leaving the field; never a wheel turn or an arrow step alone.
+        auto *spin = dynamic_cast<OrnSpinBox *>(w);
+        if (!spin)
+            break;
+        spin->setKeyboardTracking(false);
+        spin->set_committed(spin->value());
+        spin->on_commit = [panel, id] { Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0); };
         break;
     }
     case KIND_RING: {
@@ -390,10 +385,13 @@ bool bind_panel(int handle, UiPanel &p, const QString &file_name)
                     return fail_load("names menu callback " + cb.toStdString() + ", which the program lacks");
                 m.callbacks[item] = it->second.menu;
             }
-            QObject::connect(action, &QAction::triggered, action, [mb, item, action](bool) {
+            QObject::connect(action, &QAction::triggered, action, [mb, item, action, handle](bool) {
                 // Check marks belong to the program: undo Qt's own toggling.
                 if (action->isCheckable())
                     action->setChecked(!action->isChecked());
+                // A menu choice acts on what is shown, the entry being typed included.
+                if (UiPanel *owner = Ui_Panel(handle))
+                    Ui_Commit_Pending_Edit(owner->top);
                 Ui_Dispatch_Menu(mb, item);
             });
         }
@@ -524,7 +522,7 @@ int LoadPanel(int /*parent*/, const char *file, int resource)
         sLoadError = path.toStdString() + ": cannot be read";
         return UI_ERR_LOAD;
     }
-    QUiLoader loader;
+    PanelLoader loader;
     QWidget *top = loader.load(&f);
     if (!top) {
         sLoadError = path.toStdString() + ": not a panel resource file (" + loader.errorString().toStdString() + ")";
@@ -647,11 +645,90 @@ int SetPanelCharacterSet(int panel, int charset)
     return 0;
 }
 
+namespace {
+
+// Where each shown panel and control lies on the screen, for tools that
+// drive the program from outside (ORN_LAYOUT_FILE names the file): lines
+// "panel HANDLE X Y W H TITLE", "control HANDLE ID X Y W H" for each
+// visible control, "cell HANDLE ID ROW COLUMN X Y W H" for the table cells
+// in view, "menu HANDLE ID X Y W H" and "item HANDLE ID X Y W H" for menu
+// titles and the items of an open menu; "ring HANDLE ID whole|cut TEXT"
+// tells what a ring shows, "refused HANDLE ID [ROW COLUMN]" a field or cell
+// that shows a refused entry.  Rewritten at most five times a second while
+// it changes.
+void write_layout()
+{
+    static const QByteArray file = qgetenv("ORN_LAYOUT_FILE");
+    static QElapsedTimer since;
+    static QByteArray last;
+    if (file.isEmpty() || (since.isValid() && since.elapsed() < 200))
+        return;
+    since.start();
+    QByteArray out;
+    auto rect_of = [](QWidget *w, QRect r) {
+        QPoint at = w->mapToGlobal(r.topLeft());
+        return QString("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(r.width()).arg(r.height());
+    };
+    for (auto &[handle, p] : sPanels) {
+        if (!p.top || !p.top->isVisible())
+            continue;
+        out += QString("panel %1 %2 %3\n").arg(handle).arg(rect_of(p.top, p.top->rect()), p.top->windowTitle()).toUtf8();
+        for (auto &[id, c] : p.controls) {
+            QWidget *w = c.widget;
+            if (!w || !w->isVisible())
+                continue;
+            out += QString("control %1 %2 %3\n").arg(handle).arg(id).arg(rect_of(w, w->rect())).toUtf8();
+            if (auto *ring = qobject_cast<QComboBox *>(w)) {
+                QStyleOptionComboBox option;
+                option.initFrom(ring);
+                QRect field = ring->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ring);
+                bool whole = ring->fontMetrics().horizontalAdvance(ring->currentText()) <= field.width();
+                out += QString("ring %1 %2 %3 %4\n").arg(handle).arg(id).arg(whole ? "whole" : "cut", ring->currentText()).toUtf8();
+            }
+            if (auto *spin = dynamic_cast<OrnSpinBox *>(w); spin && spin->flagged())
+                out += QString("refused %1 %2\n").arg(handle).arg(id).toUtf8();
+            if (auto *table = qobject_cast<QTableWidget *>(w))
+                for (int row = 0; row < table->rowCount(); ++row)
+                    for (int col = 0; col < table->columnCount(); ++col) {
+                        QModelIndex index = table->model()->index(row, col);
+                        if (index.data(kRefusedEntryRole).toBool())
+                            out += QString("refused %1 %2 %3 %4\n").arg(handle).arg(id).arg(row + 1).arg(col + 1).toUtf8();
+                        QRect r = table->visualRect(index);
+                        if (r.isValid() && table->viewport()->rect().contains(r))
+                            out += QString("cell %1 %2 %3 %4 %5\n").arg(handle).arg(id).arg(row + 1).arg(col + 1)
+                                       .arg(rect_of(table->viewport(), r)).toUtf8();
+                    }
+        }
+        // Menus by id: their titles in the bar, and the items of an open one.
+        if (UiMenuBar *m = Ui_MenuBar(p.menubar)) {
+            for (auto &[id, menu] : m->menus)
+                if (menu)
+                    out += QString("menu %1 %2 %3\n").arg(handle).arg(id)
+                               .arg(rect_of(m->bar, m->bar->actionGeometry(menu->menuAction()))).toUtf8();
+            for (auto &[id, action] : m->items)
+                for (QMenu *menu : m->bar->findChildren<QMenu *>())
+                    if (action && menu->isVisible() && menu->actions().contains(action.data()))
+                        out += QString("item %1 %2 %3\n").arg(handle).arg(id).arg(rect_of(menu, menu->actionGeometry(action))).toUtf8();
+        }
+    }
+    if (out == last)
+        return;
+    last = out;
+    QSaveFile f(QString::fromLocal8Bit(file));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(out);
+        f.commit();
+    }
+}
+
+}  // namespace
+
 int ProcessSystemEvents()
 {
     if (!sApp)
         return UI_ERR_NO_APP;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    write_layout();
     return 0;
 }

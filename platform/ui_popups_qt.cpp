@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 std::deque<std::string> sAnswers;   // scripted answers, oldest first
 std::string sPopupLog;              // "title|text" lines since last read
 std::string sPopupLogOut;           // what Ui_Popup_Log last handed out
+bool sUnattended = false;           // unscripted pop-ups are answered "no" at once
 
 void log_popup(const char *title, const char *text)
 {
@@ -30,6 +32,11 @@ void log_popup(const char *title, const char *text)
 
 bool scripted(std::string &answer)
 {
+    if (sAnswers.empty() && sUnattended) {
+        std::fprintf(stderr, "unattended: a pop-up nobody answers: %s", sPopupLog.c_str());
+        answer.clear();
+        return true;
+    }
     if (sAnswers.empty())
         return false;
     answer = sAnswers.front();
@@ -47,6 +54,11 @@ QWidget *active_parent()
 void Ui_Script_Answer(const char *answer)
 {
     sAnswers.push_back(answer ? answer : "");
+}
+
+void Ui_Script_Unattended(int on)
+{
+    sUnattended = on != 0;
 }
 
 const char *Ui_Popup_Log()
@@ -73,8 +85,10 @@ int ConfirmPopup(const char *title, const char *question)
     std::string answer;
     if (scripted(answer))
         return answer == "1" ? 1 : 0;
+    // No is the default: Enter or Escape alone never says yes.
     auto choice = QMessageBox::question(active_parent(), QString::fromUtf8(title ? title : ""),
-                                        QString::fromUtf8(question ? question : ""));
+                                        QString::fromUtf8(question ? question : ""),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return choice == QMessageBox::Yes ? 1 : 0;
 }
 

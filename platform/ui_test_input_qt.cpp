@@ -1,6 +1,7 @@
 // Real input for tests: mouse and key events sent through Qt to the
 // widgets, so they take the same road as a person's clicks.
 #include "platform/ui_toolkit_qt.h"
+#include "platform/ui_widgets_qt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,42 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <cstring>
+
+namespace {
+
+// The panel's window takes the keyboard, as a person's click into it does.
+void activate(QWidget *top)
+{
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+}
+
+// Where the panel's keyboard input goes.
+QWidget *keyboard_target(QWidget *top)
+{
+    QWidget *w = top->focusWidget();
+    return w ? w : top;
+}
+
+int copy_text(const QString &text, char *out, size_t size)
+{
+    if (!out || size == 0)
+        return UI_ERR_BAD_VALUE;
+    QByteArray utf8 = text.toUtf8();
+    size_t n = std::min((size_t)utf8.size(), size - 1);
+    std::memcpy(out, utf8.constData(), n);
+    out[n] = '\0';
+    return 0;
+}
+
+}  // namespace
 
 int Ui_Simulate(int panel, int control, int input, int data1, int data2)
 {
@@ -29,10 +65,10 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
             return 0;
         }
         if (input == INPUT_SHORTCUT && data1 >= 'A' && data1 <= 'Z') {
-            // Shortcuts answer in the active window only.
-            p->top->activateWindow();
-            QApplication::setActiveWindow(p->top);
-            QTest::keyClick(p->top, Qt::Key(data1), Qt::ControlModifier);
+            // Shortcuts answer in the active window only, and the key goes
+            // where the keyboard is, as a person's does.
+            activate(p->top);
+            QTest::keyClick(keyboard_target(p->top), Qt::Key(data1), Qt::ControlModifier);
             return 0;
         }
         return UI_ERR_BAD_VALUE;
@@ -66,8 +102,36 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
     case INPUT_KEY_F1:
         QTest::keyClick(w, Qt::Key_F1);
         return 0;
-    case INPUT_KEY_ENTER:
-        QTest::keyClick(w, Qt::Key_Return);
+    case INPUT_KEY_ENTER: {
+        // To the control, or to what has the keyboard inside it (a cell's editor).
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w, Qt::Key_Return);
+        QCoreApplication::processEvents();   // a cell's editor commits on the next turn of the loop
+        return 0;
+    }
+    case INPUT_WHEEL: {
+        QPointF at = QPointF(w->rect().center());
+        QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * data1), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        return 0;
+    }
+    case INPUT_EDIT_CELL:
+        if (auto *table = qobject_cast<QTableWidget *>(w)) {
+            activate(p->top);
+            QModelIndex index = table->model()->index(data1 - 1, data2 - 1);
+            if (!index.isValid())
+                return UI_ERR_BAD_VALUE;
+            table->scrollTo(index);
+            QRect r = table->visualRect(index);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, r.center());
+            return 0;
+        }
+        return UI_ERR_BAD_VALUE;
+    case INPUT_FOCUS:
+        activate(p->top);
+        w->setFocus(Qt::MouseFocusReason);
         return 0;
     case INPUT_SET_VALUE:
         if (auto *spin = qobject_cast<QSpinBox *>(w)) {
@@ -82,6 +146,54 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
     default:
         return UI_ERR_BAD_VALUE;
     }
+}
+
+int Ui_Simulate_Typing(int panel, const char *text)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p)
+        return UI_ERR_BAD_HANDLE;
+    if (!text)
+        return UI_ERR_BAD_VALUE;
+    activate(p->top);
+    QWidget *target = keyboard_target(p->top);
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(target); spin && spin->hasFocus())
+        spin->selectAll();   // a field entered with the keyboard has its text selected
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : target, QString::fromUtf8(text));
+    return 0;
+}
+
+int Ui_Refused_Entry(int panel, int control, Point cell, char *text, size_t size)
+{
+    UiControl *c = Ui_Control(panel, control);
+    if (!c)
+        return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (auto *spin = dynamic_cast<OrnSpinBox *>(c->widget.data()))
+        return copy_text(spin->flagged() ? spin->toolTip() : QString(), text, size);
+    if (auto *table = qobject_cast<QTableWidget *>(c->widget.data())) {
+        QTableWidgetItem *item = table->item(cell.y - 1, cell.x - 1);
+        if (!item)
+            return UI_ERR_BAD_VALUE;
+        bool refused = item->data(kRefusedEntryRole).toBool();
+        return copy_text(refused ? item->data(Qt::ToolTipRole).toString() : QString(), text, size);
+    }
+    return UI_ERR_BAD_VALUE;
+}
+
+int Ui_Text_Fits(int panel, int control)
+{
+    UiControl *c = Ui_Control(panel, control);
+    if (!c)
+        return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    auto *ring = qobject_cast<QComboBox *>(c->widget.data());
+    if (!ring)
+        return UI_ERR_BAD_VALUE;
+    QStyleOptionComboBox option;
+    option.initFrom(ring);
+    option.editable = ring->isEditable();
+    option.currentText = ring->currentText();
+    QRect field = ring->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ring);
+    return ring->fontMetrics().horizontalAdvance(ring->currentText()) <= field.width() ? 1 : 0;
 }
 
 int Ui_Simulate_Menu(int menubar, int item)

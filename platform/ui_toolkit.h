@@ -89,6 +89,10 @@ void Ui_Expect(const UiExpectation *table, int count);
 // Why the last LoadPanel failed; "" after a success.
 const char *Ui_Load_Error();
 
+// The tooltip of a number typed outside its field's or cell's range, which
+// is shown as refused and not taken: %1 what was typed, %2 and %3 the range.
+void Ui_Set_Refused_Entry_Text(const char *format);
+
 // ---- panels ----
 int LoadPanel(int parent, const char *file, int resource);   // handle > 0, or negative
 int GetPanelMenuBar(int panel);
@@ -126,7 +130,7 @@ int SetTableCellValFromIndex(int panel, int table, Point cell, int index);
 // ---- list boxes ----
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char *label, int value);   // index -1 appends
-int GetNumListItems(int panel, int control, int *count);
+int GetNumListItems(int panel, int control, int *count);   // list boxes and rings
 
 // ---- pictures ----
 int DisplayImageFile(int panel, int control, const char *file);
@@ -169,9 +173,23 @@ const char *Ui_Popup_Log();
 // value is typed and entered.
 enum UiInput {
     INPUT_CLICK = 1, INPUT_RIGHT_CLICK, INPUT_KEY_F1, INPUT_KEY_ENTER, INPUT_CLOSE, INPUT_SET_VALUE,
-    INPUT_SHORTCUT,   // Ctrl + the letter in data1, to the panel
+    INPUT_SHORTCUT,    // Ctrl + the letter in data1, to the widget that has the keyboard
+    INPUT_WHEEL,       // data1 notches of the mouse wheel over the control (up when positive)
+    INPUT_EDIT_CELL,   // a double click on table cell row data1, column data2: its editor opens
+    INPUT_FOCUS,       // the keyboard goes to the control, as a click into it would give it
 };
 int Ui_Simulate(int panel, int control, int input, int data1, int data2);
+// Types text on the keyboard into whatever has the keyboard in the panel,
+// without Enter.
+int Ui_Simulate_Typing(int panel, const char *text);
+// A pop-up that no scripted answer awaits is answered "no" (or cancel) at
+// once and named on standard error, instead of waiting for a person.
+void Ui_Script_Unattended(int on);
+// The refusal a number field or table cell shows for an entry outside its
+// range ("" when it shows none), into text of size bytes.
+int Ui_Refused_Entry(int panel, int control, Point cell, char *text, size_t size);
+// 1 when the control's current text is shown whole, 0 when it is cut.
+int Ui_Text_Fits(int panel, int control);
 // Chooses a menu item as a person would.
 int Ui_Simulate_Menu(int menubar, int item);
 // Renders a panel to a PNG file.

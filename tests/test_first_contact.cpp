@@ -138,15 +138,19 @@ TEST_F(FirstContact, ModesDecideWhatIsShownAndWhichTablesAreRead)
     }
 }
 
-TEST_F(FirstContact, UnknownModeReadsOnWithoutTablesAndLeavesTheToggles)
+TEST_F(FirstContact, UnknownModeReadsOnWithoutTablesAndSwitchesEveryToggleOff)
 {
     device(state(7));
     SetCtrlVal(gvPanel, MAIN_TX1_MASTER, 1);
     SetCtrlVal(gvPanel, MAIN_TX1_SLAVE, 0);
     pick();
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read OK #008000");
+    EXPECT_EQ(status(gvPanel, MAIN_STATUS),
+              "The converter reports mode 7; choose Master or Slave for each port before Write all #FF0000");
     EXPECT_EQ(row_reads(), 0);
-    EXPECT_EQ(value(gvPanel, MAIN_TX1_MASTER), 1) << "toggles as they were";
+    for (int toggle : {MAIN_TX1_MASTER, MAIN_TX1_SLAVE, MAIN_TX2_MASTER, MAIN_TX2_SLAVE})
+        EXPECT_EQ(value(gvPanel, toggle), 0) << "no earlier converter's choice is kept: " << toggle;
+    for (int picture : {MAIN_TX1_MASTER_PIC, MAIN_TX1_SLAVE_PIC, MAIN_TX2_MASTER_PIC, MAIN_TX2_SLAVE_PIC})
+        EXPECT_EQ(attribute(gvPanel, picture, ATTR_VISIBLE), 0) << picture;
     EXPECT_EQ(attribute(gvPanel, MAIN_TX1_COMMANDS, ATTR_VISIBLE), 0);
     EXPECT_EQ(attribute(gvPanel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 0);
     EXPECT_EQ(value(gvPanel, MAIN_TX2_INTERVAL), 4444) << "the reading went on";

@@ -197,11 +197,13 @@ TEST_F(MainPanel, DeviceIdIsWrittenAtOnceAlsoAfterReadAll)
     device(state(0));
     pick();
     connected_requests_ = requests().size();
+    Ui_Script_Answer("1");
     Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 42, 0);
     EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write OK #008000");
     click(MAIN_READ_ALL);
     run_for(1.5);
     EXPECT_TRUE(port_free()) << "Read all closed the port";
+    Ui_Script_Answer("1");
     Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 43, 0);
     EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write OK #008000") << "the field reopens the port";
     auto frames = frames_since_connect();
@@ -216,8 +218,10 @@ TEST_F(MainPanel, DeviceIdWriteThatFailsSaysWriteError)
 {
     device(state(0), {"--fault", "exception=3@13"});
     pick();
+    Ui_Script_Answer("1");
     Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 300, 0);
     EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write Error #FF0000");
+    EXPECT_EQ(value(gvPanel, MAIN_DEVICE_ID), 17) << "the field shows what the converter still has";
     EXPECT_TRUE(port_free());
 }
 
@@ -243,6 +247,7 @@ TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterIt)
         EXPECT_GT(buffer_reads(), before) << "and still reading";
         EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read buffer OK #008000");
     }
+    Ui_Script_Answer("1");
     Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 9, 0);
     EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
     int before = buffer_reads();

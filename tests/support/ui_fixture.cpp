@@ -30,6 +30,7 @@ void UiTree::SetUp()
     static char name[] = "orn-tests";
     static char *argv[] = {name, nullptr};
     Ui_Init(argc, argv);
+    Ui_Script_Unattended(1);
 }
 
 void UiTree::copy_ui_files()

@@ -186,6 +186,20 @@ void apply_fault(const DevsimFault *fault, const uint8_t *request, size_t reques
             out.chunks.push_back({t ? kNoiseGapMs : 0, {(uint8_t)(std::rand() & 0xFF)}});
         return;
     }
+    case FAULT_COUNT:
+        // The count field only: 16 bits in bytes 1-2 for the buffer's long
+        // reply, byte 2 otherwise.
+        if (request[1] == 3 && reply.size() > 5 && (reply[1] & 0x80) == 0) {
+            reply.resize(reply.size() - 2);
+            if (reply.size() > 258) {
+                reply[1] = (uint8_t)(param >> 8);
+                reply[2] = (uint8_t)param;
+            } else {
+                reply[2] = (uint8_t)param;
+            }
+            Devsim_Append_Crc(reply);
+        }
+        break;
     case FAULT_IDENT:
         break;
     }
@@ -287,6 +301,7 @@ bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string
         {"none", FAULT_NO_REPLY}, {"crc_lo", FAULT_CRC_LO}, {"crc_hi", FAULT_CRC_HI},
         {"exception", FAULT_EXCEPTION}, {"short", FAULT_SHORT}, {"ident", FAULT_IDENT},
         {"delay", FAULT_DELAY}, {"pieces", FAULT_PIECES}, {"noise", FAULT_NOISE}, {"echo", FAULT_ECHO},
+        {"count", FAULT_COUNT},
     };
     fault = DevsimFault{};
     std::string body = text, when;
@@ -320,8 +335,8 @@ bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string
         fault.param = (int)v;
     }
     if (at != std::string::npos) {
-        bool onwards = when.back() == '+';
-        if (onwards && !when.empty())
+        bool onwards = !when.empty() && when.back() == '+';
+        if (onwards)
             when.pop_back();
         long n = std::strtol(when.c_str(), &end, 10);
         if (when.empty() || *end || n < 1) {

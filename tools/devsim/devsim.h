@@ -40,6 +40,7 @@ enum DevsimFaultKind {
     FAULT_PIECES,      // "pieces[=ms]": three pieces, ms apart (50)
     FAULT_NOISE,       // "noise[=ms]": random bytes for ms (3000), no reply
     FAULT_ECHO,        // "echo": a write echo carrying another value
+    FAULT_COUNT,       // "count=n": a read reply whose byte count says n (its length kept)
 };
 
 struct DevsimFault {

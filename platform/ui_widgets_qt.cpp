@@ -1,0 +1,265 @@
+// Number fields, rings and table-cell editors that write nothing the user
+// did not finish and see.
+#include "platform/ui_widgets_qt.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+QString sInvalidFormat = "%1 is outside the allowed range %2 - %3 and is not taken";
+
+constexpr int kLongestNumber = 12;   // longer digit strings are refused keystroke by keystroke
+
+// A whole number as typed, if the text is one.
+bool whole_number(const QString &text, long long &value)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > kLongestNumber)
+        return false;
+    bool ok = false;
+    value = t.toLongLong(&ok);
+    return ok;
+}
+
+void draw_refused_frame(QPainter &painter, const QRect &rect)
+{
+    painter.save();
+    painter.setPen(QPen(QColor(0xD0, 0x00, 0x00), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
+    painter.restore();
+}
+
+}  // namespace
+
+void Ui_Set_Invalid_Entry_Format(const QString &format)
+{
+    if (format.contains("%1") && format.contains("%2") && format.contains("%3"))
+        sInvalidFormat = format;
+}
+
+QString Ui_Invalid_Entry_Text(const QString &typed, int lo, int hi)
+{
+    return sInvalidFormat.arg(typed.trimmed()).arg(lo).arg(hi);
+}
+
+// ---- number fields ----
+
+OrnSpinBox::OrnSpinBox(QWidget *parent) : QSpinBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);   // a wheel turn gives no focus
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &) { check_text(); });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { finish(); });
+}
+
+void OrnSpinBox::set_committed(int value)
+{
+    setValue(value);
+    committed_ = value;
+    if (flagged_) {
+        flagged_ = false;
+        setToolTip(plain_tip_);
+        update();
+    }
+}
+
+void OrnSpinBox::check_text()
+{
+    long long v = 0;
+    if (!whole_number(cleanText(), v))
+        return;
+    bool refused = v < minimum() || v > maximum();
+    if (refused == flagged_ && !refused)
+        return;
+    if (!flagged_)
+        plain_tip_ = toolTip();
+    flagged_ = refused;
+    setToolTip(refused ? Ui_Invalid_Entry_Text(cleanText(), minimum(), maximum()) : plain_tip_);
+    update();
+}
+
+void OrnSpinBox::finish()
+{
+    if (value() == committed_)
+        return;
+    committed_ = value();
+    if (on_commit)
+        on_commit();
+}
+
+void OrnSpinBox::commit_typed()
+{
+    check_text();
+    interpretText();
+    finish();
+}
+
+QValidator::State OrnSpinBox::validate(QString &text, int &pos) const
+{
+    QValidator::State state = QSpinBox::validate(text, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    // A number outside the range stays as typed, to be shown as refused;
+    // the value keeps its last valid number.
+    QString body = text;
+    if (body.startsWith(prefix()))
+        body.remove(0, prefix().size());
+    if (body.endsWith(suffix()))
+        body.chop(suffix().size());
+    long long v = 0;
+    return whole_number(body, v) ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void OrnSpinBox::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore();   // on to the parent, which may scroll
+        return;
+    }
+    QSpinBox::wheelEvent(event);
+}
+
+void OrnSpinBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        check_text();
+    QSpinBox::keyPressEvent(event);
+}
+
+void OrnSpinBox::focusOutEvent(QFocusEvent *event)
+{
+    check_text();
+    QSpinBox::focusOutEvent(event);
+}
+
+void OrnSpinBox::paintEvent(QPaintEvent *event)
+{
+    QSpinBox::paintEvent(event);
+    if (flagged_) {
+        QPainter painter(this);
+        draw_refused_frame(painter, rect());
+    }
+}
+
+// ---- rings ----
+
+OrnComboBox::OrnComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+// At least as wide as its longest item, whatever items it holds now: an
+// item made for a code the ring lacks ("code 65535") is never cut.  (Qt's
+// own hint is worked out once and kept.)
+QSize OrnComboBox::fitted(QSize hint) const
+{
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QSize need = style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
+    return QSize(std::max(hint.width(), need.width()), hint.height());
+}
+
+QSize OrnComboBox::sizeHint() const
+{
+    return fitted(QComboBox::sizeHint());
+}
+
+QSize OrnComboBox::minimumSizeHint() const
+{
+    return fitted(QComboBox::minimumSizeHint());
+}
+
+void OrnComboBox::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+// ---- table cells ----
+
+QWidget *IntDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *spin = new OrnSpinBox(parent);
+    spin->setFrame(false);
+    spin->setRange(lo_, hi_);
+    spin->setKeyboardTracking(false);   // the value is what was finished, never a prefix typed on the way
+    return spin;
+}
+
+void IntDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    // Flagged as typed (before Enter put the last valid number back).
+    auto *spin = static_cast<OrnSpinBox *>(editor);
+    if (spin->flagged()) {
+        model->setData(index, spin->toolTip(), Qt::ToolTipRole);
+        model->setData(index, true, kRefusedEntryRole);
+        return;   // the cell keeps its last valid number
+    }
+    spin->interpretText();
+    model->setData(index, spin->value(), Qt::EditRole);
+    model->setData(index, QString(), Qt::ToolTipRole);
+    model->setData(index, false, kRefusedEntryRole);
+}
+
+void IntDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.data(kRefusedEntryRole).toBool())
+        draw_refused_frame(*painter, option.rect);
+}
+
+QWidget *RingDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *box = new OrnComboBox(parent);
+    box->addItems(items_);
+    return box;
+}
+
+void RingDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
+}
+
+void RingDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+}
+
+// ---- the edit in progress ----
+
+void Ui_Commit_Pending_Edit(QWidget *window)
+{
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    for (QWidget *w = focus; w && w != window; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        auto *view = parent ? qobject_cast<QAbstractItemView *>(parent->parentWidget()) : nullptr;
+        if (view && view->viewport() == parent) {
+            // w is the editor open in a cell: store it and close it, as
+            // leaving the cell does.
+            if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(view->currentIndex())) {
+                emit delegate->commitData(w);
+                emit delegate->closeEditor(w, QAbstractItemDelegate::NoHint);
+            }
+            return;
+        }
+        if (auto *spin = dynamic_cast<OrnSpinBox *>(w)) {
+            spin->commit_typed();
+            return;
+        }
+    }
+}

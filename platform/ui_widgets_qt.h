@@ -1,0 +1,96 @@
+// The toolkit's own number fields and rings: what the panel files call
+// QSpinBox and QComboBox is made as one of these.  They never change a value
+// on a wheel turn unless the user is working in them, a number field tells
+// when its finished entry changed the value (not on every step), and a
+// number typed outside the field's range is shown as invalid instead of
+// being cut to fit.  Only platform/ sources include this.
+#pragma once
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+// The tooltip of a number outside its range: %1 the typed text, %2 and %3
+// the range (set by the program in its language).
+void Ui_Set_Invalid_Entry_Format(const QString &format);
+QString Ui_Invalid_Entry_Text(const QString &typed, int lo, int hi);
+
+class OrnSpinBox : public QSpinBox {
+public:
+    explicit OrnSpinBox(QWidget *parent = nullptr);
+
+    // Called when a finished entry (Enter, leaving the field, or a commit of
+    // the pending edit) leaves a value other than the last committed one.
+    std::function<void()> on_commit;
+
+    // The program set the value: it is the committed one, and valid.
+    void set_committed(int value);
+    // Finishes what is being typed as Enter would: an entry outside the range
+    // is flagged and not taken; a changed value is committed.
+    void commit_typed();
+    // A number outside the range was typed and is shown as refused.
+    bool flagged() const { return flagged_; }
+    // Flags (or clears) the field after looking at its text.
+    void check_text();
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void finish();
+
+    int committed_ = 0;      // the value last set by the program or committed
+    bool flagged_ = false;   // a number outside the range was typed
+    QString plain_tip_;      // the tooltip while the field is valid
+};
+
+class OrnComboBox : public QComboBox {
+public:
+    explicit OrnComboBox(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QSize fitted(QSize hint) const;
+};
+
+// Edits an integer column of a table within the column's range; a number
+// outside it is not taken and the cell shows it was refused.
+class IntDelegate : public QStyledItemDelegate {
+public:
+    IntDelegate(int lo, int hi, QObject *parent) : QStyledItemDelegate(parent), lo_(lo), hi_(hi) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int lo_, hi_;
+};
+
+// The item data role that marks a refused entry in a table cell.
+inline constexpr int kRefusedEntryRole = Qt::UserRole + 40;
+
+// Edits a ring column of a table with a combo box of the ring's items.
+class RingDelegate : public QStyledItemDelegate {
+public:
+    RingDelegate(const QStringList &items, QObject *parent) : QStyledItemDelegate(parent), items_(items) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QStringList items_;
+};
+
+// Commits the edit in progress in a window (a number being typed, a table
+// cell being edited) as a click elsewhere would.
+void Ui_Commit_Pending_Edit(QWidget *window);
