@@ -3,10 +3,8 @@
 int gvPanel;
 int gvScan;
 int gvMenu;
-int gvCOM;
-int gvORN_ID;
+ModbusLink gvLink;
 int gvLang;
 int gQuit;
-unsigned char aUSB_Vcom[ORN_FRAME_MAX];
 int gvDeviceId;
 int gvModeWord;

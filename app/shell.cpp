@@ -10,6 +10,7 @@
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -42,7 +43,7 @@ void Scan_Form_initial()
 
 void Return_To_Scan()
 {
-    CloseCom(gvCOM);
+    Link_Close(gvLink);
     HidePanel(gvPanel);
     Scan_Form_initial();
     DisplayPanel(gvScan);
@@ -63,22 +64,37 @@ int App_Start()
     return 0;
 }
 
+namespace {
+
+volatile sig_atomic_t sSignalled = 0;   // SIGINT or SIGTERM came: end as Exit does
+
+void on_signal(int) { sSignalled = 1; }
+
+}  // namespace
+
 void App_Run_Loop()
 {
-    while (!gQuit) {
+    while (!gQuit && !sSignalled) {
         ProcessSystemEvents();
-        Delay(kLoopSleepS);
+        Sleep_S(kLoopSleepS);
     }
 }
 
 int App_Main(int argc, char **argv)
 {
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
     Ui_Init(argc, argv);
     if (Enter_Program_Folder() != 0)
         std::fprintf(stderr, "orn-config: cannot enter the program's folder; staying in the current one\n");
     if (App_Start() != 0)
         return 1;
     App_Run_Loop();
+    // Every way out lets go of the port: a claim left behind would keep it
+    // from the next start and from other programs.
+    CloseCom_All();
     return 0;
 }
 
@@ -96,7 +112,7 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
 int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
 {
     if (event == EVENT_CLOSE) {
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         DiscardPanel(gvPanel);
         gQuit = 1;
     }

@@ -2,6 +2,7 @@
 // talking to the simulated converter over a pty.  Prints a table.
 //   bench_exchanges [ORN-DEVSIM-PATH] [REPEATS]
 #include "modbus/modbus_api.h"
+#include "platform/orn_status.h"
 #include "platform/serial.h"
 
 #include <algorithm>
@@ -38,8 +39,9 @@ double percentile(std::vector<double> v, double p)
     return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
 }
 
-// Starts the simulator; returns its pid and the pty it serves.
-pid_t start_simulator(const char *devsim, std::string &pty)
+// Starts the simulator as port `com` with its extra arguments; returns its
+// pid and the pty it serves.
+pid_t start_simulator(const char *devsim, const char *com, const char *fault, std::string &pty)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -48,7 +50,10 @@ pid_t start_simulator(const char *devsim, std::string &pty)
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(devsim, devsim, "--com", "250", "--static-buffer", (char *)nullptr);
+        if (fault)
+            execl(devsim, devsim, "--com", com, "--static-buffer", "--fault", fault, (char *)nullptr);
+        else
+            execl(devsim, devsim, "--com", com, "--static-buffer", (char *)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -74,15 +79,15 @@ int main(int argc, char **argv)
         return 1;
     setenv("ORN_RUN_DIR", run_dir, 1);
     std::string pty;
-    pid_t sim = start_simulator(devsim, pty);
+    pid_t sim = start_simulator(devsim, "250", nullptr, pty);
     if (sim <= 0 || pty.empty()) {
         std::fprintf(stderr, "cannot start %s\n", devsim);
         return 1;
     }
 
-    gvCOM = kCom;
-    gvORN_ID = 1;
-    if (OpenCom(kCom, "COM250") < 0) {
+    ModbusLink link;
+    link.port = kCom;
+    if (Link_Open(link) < 0) {
         std::fprintf(stderr, "cannot open the simulator's port\n");
         return 1;
     }
@@ -93,7 +98,7 @@ int main(int argc, char **argv)
     Row single{"ORN_RW, one register (wait 100 ms)", {}};
     for (int i = 0; i < repeats; ++i) {
         double t0 = now_s();
-        failures += ORN_RW(1, 3, 0x1F00, 1, ORN_RW_DELAY_S, values) != 1;
+        failures += ORN_RW(link, 3, 0x1F00, 1, ORN_RW_DELAY_S, values) != 1;
         single.overhead_ms.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
     }
     rows.push_back(single);
@@ -102,8 +107,8 @@ int main(int argc, char **argv)
     for (int rep = 0; rep < std::max(1, repeats / 10); ++rep)
         for (int r = 1; r <= 40; ++r) {
             double t0 = now_s();
-            Set_Array(aUSB_Vcom, gvORN_ID, 3, 5, r);
-            failures += ORN_Read_Array(aUSB_Vcom, 8, 11, 3, values) != 1;
+            Set_Array(link.frame, link.slave, 3, 5, r);
+            failures += ORN_Read_Array(link, 8, 11, 3, values) != 1;
             table.overhead_ms.push_back((now_s() - t0 - ORN_BLOCK_DELAY_S) * 1000);
         }
     rows.push_back(table);
@@ -111,11 +116,32 @@ int main(int argc, char **argv)
     Row buffer{"ORN_RW, 500-word data buffer (wait 100 ms)", {}};
     for (int i = 0; i < std::max(1, repeats / 2); ++i) {
         double t0 = now_s();
-        failures += ORN_RW(1, 3, 9, 500, ORN_RW_DELAY_S, values) != 1;
+        failures += ORN_RW(link, 3, 9, 500, ORN_RW_DELAY_S, values) != 1;
         buffer.overhead_ms.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
     }
     rows.push_back(buffer);
-    CloseCom(kCom);
+    Link_Close(link);
+
+    // An exception reply: judged once its five bytes are in, not at the
+    // reply's deadline.
+    Row exception{"ORN_RW, exception reply to one register (wait 100 ms)", {}};
+    std::string pty2;
+    pid_t sim2 = start_simulator(devsim, "251", "exception=2", pty2);
+    ModbusLink refusing;
+    refusing.port = kCom + 1;
+    if (sim2 > 0 && Link_Open(refusing) == 0) {
+        for (int i = 0; i < std::max(1, repeats / 2); ++i) {
+            double t0 = now_s();
+            failures += ORN_RW(refusing, 3, 0x1F00, 1, ORN_RW_DELAY_S, values) != ORN_EXCEPTION;
+            exception.overhead_ms.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
+        }
+        Link_Close(refusing);
+    }
+    if (sim2 > 0) {
+        kill(sim2, SIGTERM);
+        waitpid(sim2, nullptr, 0);
+    }
+    rows.push_back(exception);
 
     // libmodbus on the same pty, the same single-register read, no wait.
     Row lib{"libmodbus, one register (no wait)", {}};
@@ -142,8 +168,11 @@ int main(int argc, char **argv)
             std::printf("%-52s %6zu %12.3f %12.3f\n", r.what.c_str(), r.overhead_ms.size(),
                         percentile(r.overhead_ms, 0.5), percentile(r.overhead_ms, 0.9));
     double ours = percentile(rows[0].overhead_ms, 0.5), theirs = percentile(lib.overhead_ms, 0.5);
-    std::printf("\nours beyond the wait minus libmodbus, one register: %+.3f ms (goal: at most +0.5 ms)\n",
+    std::printf("\nours beyond the wait minus libmodbus, one register: %+.3f ms (goal: at most +0.1 ms)\n",
                 ours - theirs);
+    if (!exception.overhead_ms.empty())
+        std::printf("exception reply judged after the wait: median %.3f ms (goal: within 5 ms of its last byte)\n",
+                    percentile(exception.overhead_ms, 0.5));
     std::printf("failed exchanges: %d\n", failures);
     return failures ? 1 : 0;
 }

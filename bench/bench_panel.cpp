@@ -77,9 +77,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the panels from %s\n", bin.c_str());
         return 1;
     }
-    gvCOM = kCom;
-    gvORN_ID = 1;
-    if (OpenCom(kCom, "COM251") < 0) {
+    gvLink.port = kCom;
+    gvLink.slave = 1;
+    if (Link_Open(gvLink) < 0) {
         std::fprintf(stderr, "cannot open the simulator's port\n");
         return 1;
     }
@@ -96,13 +96,26 @@ int main(int argc, char **argv)
         ProcessSystemEvents();   // the 500 cell updates reach the screen
         tick.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
     }
-    CloseCom(kCom);
+    Link_Close(gvLink);
     kill(sim, SIGTERM);
     waitpid(sim, nullptr, 0);
 
+    // The machine's own noise: how late a 10 ms sleep wakes (a virtual
+    // machine may stall for tens of milliseconds now and then).
+    std::vector<double> late;
+    for (int i = 0; i < 200; ++i) {
+        double t0 = now_s();
+        Sleep_S(0.01);
+        late.push_back((now_s() - t0 - 0.01) * 1000);
+    }
+
     std::printf("%-58s %6s %12s %10s\n", "measure", "n", "median", "goal");
     std::printf("%-58s %6zu %12.4f %10s\n", "Read all, mode 3 (91 exchanges): time / 1.9 s of waits", read_all.size(),
-                median(read_all) / kReadAllFloor, "<= 1.02");
+                median(read_all) / kReadAllFloor, "<= 1.01");
+    std::printf("%-58s %6zu %12.4f\n", "  the same, best run", read_all.size(),
+                *std::min_element(read_all.begin(), read_all.end()) / kReadAllFloor);
+    std::printf("%-58s %6zu %9.3f ms  (worst %.1f ms)\n", "the machine: a 10 ms sleep wakes late by", late.size(),
+                median(late), *std::max_element(late.begin(), late.end()));
     std::printf("%-58s %6zu %9.3f ms %10s\n", "polling tick beyond its 0.1 s wait (500 cells)", tick.size(),
                 median(tick), "<= 10 ms");
     std::printf("failed exchanges: %d\n", failures);

@@ -27,7 +27,7 @@ constexpr ModeView kModes[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
 int read_register(int address, int *value)
 {
-    return ORN_RW(gvORN_ID, 3, address, 1, ORN_RW_DELAY_S, value);
+    return ORN_RW(gvLink, 3, address, 1, ORN_RW_DELAY_S, value);
 }
 
 // Reads one register into a numeric or ring control.
@@ -84,9 +84,9 @@ void show_master_controls(const ModeView &m)
 int read_table(int block, int table)
 {
     for (int row = 1; row <= COMMAND_ROWS; ++row) {
-        Set_Array(aUSB_Vcom, gvORN_ID, 3, block, row);
+        Set_Array(gvLink.frame, gvLink.slave, 3, block, row);
         int bytes[6];
-        int r = ORN_Read_Array(aUSB_Vcom, 8, ROW_READ_REPLY, 3, bytes);
+        int r = ORN_Read_Array(gvLink, 8, ROW_READ_REPLY, 3, bytes);
         if (r <= 0)
             return r;
         Command_Row_Show(gvPanel, table, row, bytes);
@@ -208,7 +208,7 @@ int write_from(int control, int address)
 {
     int value = 0, echo = 0;
     GetCtrlVal(gvPanel, control, &value);
-    return ORN_RW(gvORN_ID, 6, address, value, ORN_RW_DELAY_S, &echo);
+    return ORN_RW(gvLink, 6, address, value, ORN_RW_DELAY_S, &echo);
 }
 
 // Writes each setting's control value into its register, one progress step
@@ -231,8 +231,8 @@ int write_table(int table, int block)
     for (int index = 0; index < COMMAND_ROWS; ++index) {
         int bytes[6];
         Command_Row_Take(gvPanel, table, index + 1, bytes);
-        int length = Set_W_Array(aUSB_Vcom, gvORN_ID, 6, block, 3, bytes, (signed char)index);
-        int r = ORN_Write_Para(aUSB_Vcom, length, length);
+        int length = Set_W_Array(gvLink.frame, gvLink.slave, 6, block, 3, bytes, (signed char)index);
+        int r = ORN_Write_Para(gvLink, length, length);
         if (r == 0)
             return ORN_TIMEOUT;   // no reply is a failed write, not a wrong setting
         if (r < 0)
@@ -269,7 +269,7 @@ int Write_all_Paras()
     if (mode < 0)
         return 0;
     int echo = 0, r;
-    if ((r = ORN_RW(gvORN_ID, 6, REG_MODE, mode, ORN_RW_DELAY_S, &echo)) <= 0)
+    if ((r = ORN_RW(gvLink, 6, REG_MODE, mode, ORN_RW_DELAY_S, &echo)) <= 0)
         return r;
     advance();
     int tx1_master = 0, tx2_master = 0;   // the tables follow the toggles themselves
@@ -294,7 +294,7 @@ int Write_all_Paras()
 int Read_data_buffer()
 {
     int words[DATA_BUFFER_WORDS] = {};
-    int r = ORN_RW(gvORN_ID, 3, BLOCK_DATA_BUFFER, DATA_BUFFER_WORDS, ORN_RW_DELAY_S, words);
+    int r = ORN_RW(gvLink, 3, BLOCK_DATA_BUFFER, DATA_BUFFER_WORDS, ORN_RW_DELAY_S, words);
     if (r <= 0)
         return r;
     for (int i = 0; i < DATA_BUFFER_WORDS; ++i)
@@ -310,9 +310,7 @@ int Read_data_buf_F(int panel, int control, int event, void * /*callback_data*/,
     GetCtrlVal(panel, control, &on);
     if (!on)
         return 0;   // polling ends at the next tick
-    char name[16];
-    std::snprintf(name, sizeof name, "COM%d", gvCOM);
-    if (OpenCom(gvCOM, name) < 0) {
+    if (Link_Open(gvLink) < 0) {
         Set_Status(gvPanel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
         SetCtrlVal(panel, control, 0);
         Return_To_Scan();
@@ -330,7 +328,7 @@ int Rd_buf_T_F(int /*panel*/, int /*control*/, int event, void * /*callback_data
     if (Read_data_buffer() <= 0) {
         Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "Read buffer Error");
         SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         return 0;
     }
     Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");

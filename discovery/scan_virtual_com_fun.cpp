@@ -167,25 +167,25 @@ void first_contact(int panel, int list)
     std::snprintf(name, sizeof name, "COM%d", port);
     if (OpenCom(port, name) < 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Open USB Com Error");
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         return;
     }
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 1);
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_MAX_VALUE, 3);
     SetCtrlVal(panel, SCAN_PROGRESS, 0);
-    gvCOM = port;
-    gvORN_ID = 1;
+    gvLink.port = port;
+    gvLink.slave = 1;
     Set_Status(panel, SCAN_STATUS, VAL_BLUE, "Reading");
     Advance_Progress(panel, SCAN_PROGRESS);
     if (Read_all_Paras() <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     if (Read_data_buffer() <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);

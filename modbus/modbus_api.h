@@ -1,10 +1,10 @@
 // The Modbus RTU master of the converter link: request frames with their
 // CRC-16, the single-register exchange and the command-row block transfers.
-// Every exchange works on the port gvCOM, which its caller has opened, and
-// writes what went wrong to a diagnostic file in the working directory.
+// Every exchange runs on a link (link.h) whose port its caller has opened,
+// and writes what went wrong to a diagnostic file in the working directory.
 #pragma once
 
-#include "app/shared_state.h"
+#include "modbus/link.h"
 
 // Delays between sending a request and reading its reply.
 inline constexpr float ORN_RW_DELAY_S = 0.1f;     // what every ORN_RW caller passes
@@ -36,18 +36,18 @@ int change_to_TX_ver(int value);
 // byte differs; -2 when only the high byte differs.
 int Verify_CRC_16(const unsigned char *reply, unsigned int length);
 
-// ---- exchanges (I/O on gvCOM) ----
+// ---- exchanges (I/O on the link's port) ----
 
 // One request of function 3/4 (read count registers into values) or 5/6
-// (write one value), waiting delay seconds before reading the reply; its
-// faults go to "R_OC_Error.txt".  1 on success, negative on failure.
-int ORN_RW(int slave, unsigned char function, int address, int count_or_value, float delay, int *values);
+// (write one value) to the link's slave, waiting delay seconds before
+// reading the reply; its faults go to "R_OC_Error.txt".  1 on success,
+// negative on failure.
+int ORN_RW(ModbusLink &link, unsigned char function, int address, int count_or_value, float delay, int *values);
 
-// Block transfers of a request already built in the frame buffer request
-// (ORN_FRAME_MAX bytes: a dump may show bytes beyond the request).
-// values must hold 6 ints for layout 3, (reply_length - 5) / 2 for layout 1
-// and reply_length - 5 for layout 2.
-int ORN_Read_Array(const unsigned char *request, int request_length, int reply_length,
-                   signed char layout, int *values);
-int ORN_Write_Para(const unsigned char *request, int request_length, int reply_length);
-int ORN_Read_Para(const unsigned char *request, int request_length, int reply_length, int *value);
+// Block transfers of the request the caller built in link.frame (a dump may
+// show bytes of the frame beyond the request).  values must hold 6 ints
+// for layout 3, (reply_length - 5) / 2 for layout 1 and reply_length - 5 for
+// layout 2.
+int ORN_Read_Array(ModbusLink &link, int request_length, int reply_length, signed char layout, int *values);
+int ORN_Write_Para(ModbusLink &link, int request_length, int reply_length);
+int ORN_Read_Para(ModbusLink &link, int request_length, int reply_length, int *value);

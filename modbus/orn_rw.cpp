@@ -1,18 +1,16 @@
-#include "modbus/exchange_io.h"
+#include "modbus/exchange.h"
 #include "modbus/modbus_api.h"
 #include "modbus/reply_judge.h"
 #include "platform/orn_status.h"
-#include "platform/serial.h"
 
 #include <string>
-#include <vector>
 
 static constexpr char kRwDiagFile[] = "R_OC_Error.txt";
 
-int ORN_RW(int slave, unsigned char function, int address, int count_or_value, float delay, int *values)
+int ORN_RW(ModbusLink &link, unsigned char function, int address, int count_or_value, float delay, int *values)
 {
     unsigned char request[8];
-    Set_Array(request, slave, function, address, count_or_value);
+    Set_Array(request, link.slave, function, address, count_or_value);
 
     std::string diag;
     int expected;
@@ -25,17 +23,10 @@ int ORN_RW(int slave, unsigned char function, int address, int count_or_value, f
         Diag_Save(kRwDiagFile, "w", diag);
         return ORN_BAD_ARGUMENT;
     }
-    std::vector<unsigned char> reply((size_t)expected);
-
-    int sent = Flush_And_Send(request, 8, diag);
-    if (sent != 8) {
-        Diag_Line(diag, "ComWrt error CWstat=%d\n", sent);
-        Diag_Save(kRwDiagFile, "w", diag);
-        return sent < 0 ? sent : ORN_SHORT_WRITE;
-    }
-    Delay(delay);
-    int r = ComRd(gvCOM, reply.data(), expected);
-    int result = Judge_RW_Reply(request, expected, reply.data(), r, values, diag);
+    ExchangeSpec spec{EXCHANGE_REGISTERS, request, 8, expected, delay, false};
+    int result = Exchange_Run(link, spec, diag, [&](const unsigned char *reply, int r) {
+        return Judge_RW_Reply(request, expected, reply, r, values, diag);
+    });
     Diag_Save(kRwDiagFile, "w", diag);
     return result;
 }

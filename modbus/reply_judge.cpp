@@ -60,6 +60,27 @@ static int unpack_words(const unsigned char *reply, int count, int capacity, boo
     return ORN_OK;
 }
 
+int Judge_Tail(const TailPolicy &policy, const unsigned char *reply, int r, std::string &diag)
+{
+    if (r == 5) {
+        Diag_Exception(diag, reply, policy.code_only_with_error_bit);
+        return ORN_EXCEPTION;
+    }
+    if (r == 0) {
+        diag += "Read 0 Time-Out\n";
+        return policy.no_reply_result;
+    }
+    if (r < 0 || policy.names_short_reply)
+        Diag_Line(diag, "ComRd error CRstat=%d\n", r);
+    return r < 0 ? r : ORN_SHORT_REPLY;
+}
+
+namespace {
+constexpr TailPolicy kRwTail{false, ORN_TIMEOUT, true};
+constexpr TailPolicy kRowReadTail{true, ORN_NO_REPLY_BLOCK, false};
+constexpr TailPolicy kRowWriteTail{false, ORN_NO_REPLY_BLOCK, false};
+}  // namespace
+
 int Judge_RW_Reply(const unsigned char *request, int expected, const unsigned char *reply, int r,
                    int *values, std::string &diag)
 {
@@ -92,16 +113,7 @@ int Judge_RW_Reply(const unsigned char *request, int expected, const unsigned ch
         }
         return ORN_OK;
     }
-    if (r == 5) {
-        Diag_Exception(diag, reply, false);
-        return ORN_EXCEPTION;
-    }
-    if (r == 0) {
-        diag += "Read 0 Time-Out\n";
-        return ORN_TIMEOUT;
-    }
-    Diag_Line(diag, "ComRd error CRstat=%d\n", r);
-    return r < 0 ? r : ORN_SHORT_REPLY;
+    return Judge_Tail(kRwTail, reply, r, diag);
 }
 
 int Judge_Read_Array_Reply(const unsigned char *request, int reply_length, signed char layout,
@@ -138,20 +150,9 @@ int Judge_Read_Array_Reply(const unsigned char *request, int reply_length, signe
             values[i] = reply[3 + i];
         return ORN_OK;
     }
-    if (r == 5) {
-        Diag_Exception(diag, reply, true);
-        return ORN_EXCEPTION;
-    }
-    if (r == 0) {
-        diag += "Read 0 Time-Out\n";
-        return ORN_NO_REPLY_BLOCK;
-    }
-    if (r < 0) {
-        Diag_Line(diag, "ComRd error CRstat=%d\n", r);
-        return r;
-    }
-    Diag_Line(data_buf, "%d\n", r);
-    return ORN_SHORT_REPLY;
+    if (r > 0 && r != 5)
+        Diag_Line(data_buf, "%d\n", r);   // a short reply's count is noted twice
+    return Judge_Tail(kRowReadTail, reply, r, diag);
 }
 
 int Judge_Write_Para_Reply(const unsigned char *request, int request_length, int reply_length,
@@ -165,19 +166,7 @@ int Judge_Write_Para_Reply(const unsigned char *request, int request_length, int
         dump_pairs(diag, request, reply, r);
         return ORN_BAD_CRC;
     }
-    if (r == 5) {
-        Diag_Exception(diag, reply, false);
-        return ORN_EXCEPTION;
-    }
-    if (r == 0) {
-        diag += "Read 0 Time-Out\n";
-        return ORN_NO_REPLY_BLOCK;
-    }
-    if (r < 0) {
-        Diag_Line(diag, "ComRd error CRstat=%d\n", r);
-        return r;
-    }
-    return ORN_SHORT_REPLY;
+    return Judge_Tail(kRowWriteTail, reply, r, diag);
 }
 
 int Judge_Read_Para_Reply(const unsigned char *request, int reply_length, const unsigned char *reply,
@@ -193,17 +182,5 @@ int Judge_Read_Para_Reply(const unsigned char *request, int reply_length, const 
         *value = reply[r - 4] * 256 + reply[r - 3];
         return ORN_OK;
     }
-    if (r == 5) {
-        Diag_Exception(diag, reply, true);
-        return ORN_EXCEPTION;
-    }
-    if (r == 0) {
-        diag += "Read 0 Time-Out\n";
-        return ORN_NO_REPLY_BLOCK;
-    }
-    if (r < 0) {
-        Diag_Line(diag, "ComRd error CRstat=%d\n", r);
-        return r;
-    }
-    return ORN_SHORT_REPLY;
+    return Judge_Tail(kRowReadTail, reply, r, diag);
 }

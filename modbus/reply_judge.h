@@ -26,6 +26,16 @@ int Judge_Write_Para_Reply(const unsigned char *request, int request_length, int
 int Judge_Read_Para_Reply(const unsigned char *request, int reply_length, const unsigned char *reply,
                           int r, int *value, std::string &diag);
 
+// What is left to judge once a reply is not whole: an exception reply
+// (5 bytes), nothing, a line failure or a short reply.  The exchanges
+// differ only in this policy.
+struct TailPolicy {
+    bool code_only_with_error_bit;   // name the exception code only when byte 1 has the error bit
+    int no_reply_result;             // ORN_TIMEOUT or ORN_NO_REPLY_BLOCK
+    bool names_short_reply;          // "ComRd error CRstat=%d" also for a short reply
+};
+int Judge_Tail(const TailPolicy &policy, const unsigned char *reply, int r, std::string &diag);
+
 // Lines shared by the exchanges.
 void Diag_Line(std::string &diag, const char *format, int value);
 void Diag_Exception(std::string &diag, const unsigned char *reply, bool code_only_with_error_bit);

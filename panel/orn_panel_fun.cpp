@@ -24,9 +24,7 @@ const char *in_language(const char *english, const char *chinese)
 
 bool open_port()
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "COM%d", gvCOM);
-    return OpenCom(gvCOM, name) >= 0;
+    return Link_Open(gvLink) >= 0;
 }
 
 bool polling_runs()
@@ -68,7 +66,7 @@ void end_action(int panel, int timer)
     int polling_wanted = 0;
     GetCtrlVal(gvPanel, MAIN_READ_BUFFER, &polling_wanted);
     if (!polling_wanted)
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
     SetCtrlAttribute(panel, timer, ATTR_ENABLED, 0);
     if (polling_wanted)
         set_polling(true);
@@ -211,11 +209,11 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
     }
     Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, "Writing");
     int echo = 0;
-    if (ORN_RW(gvORN_ID, 6, REG_DEVICE_ID, id, ORN_RW_DELAY_S, &echo) < 0) {
+    if (ORN_RW(gvLink, 6, REG_DEVICE_ID, id, ORN_RW_DELAY_S, &echo) < 0) {
         // The field shows what the converter still has.
         SetCtrlVal(panel, control, gvDeviceId);
         Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "Write Error");
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
         return 0;
     }
     gvDeviceId = id;
@@ -223,7 +221,7 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
     if (was_polling)
         set_polling(true);
     else
-        CloseCom(gvCOM);
+        Link_Close(gvLink);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Serial ports by number, in the manner of the Windows serial library the
-// program was first written for.  A port is opened exclusively, runs raw
+// program was first written for.  The exchange engine reaches them through
+// the backend table of serial_backend.h.  A port is opened exclusively, runs raw
 // 9600 8N1 without flow control, and every call returns a count or one of
 // the COM_ERR_ codes of orn_status.h.  Port numbers map to device nodes as
 // port_map.h tells.
@@ -40,12 +41,25 @@ int SetComTime(int port, double seconds);
 // The time-out that ports opened from now on start with (tests shorten it).
 void Com_Set_Default_Timeout(double seconds);
 
-// Waits the given seconds, to about a millisecond.
+// Waits the given seconds and ends on time: it sleeps to just short of the
+// mark and spins the rest, so the wait between a request and its reply is
+// the floor of an exchange and barely more.
 void Delay(double seconds);
 
-// For tests and fuzzing: port n answers from memory instead of a device.
-// It opens, takes every write, and hands out `reply` to ComRd as far as it
-// goes (then nothing, at once).  While any port is served from memory,
-// Delay does not wait: such a port has answered already.  A length below
-// 0 ends it.
-void Com_Serve_From_Memory(int port, const unsigned char *reply, int length);
+// Sleeps about the given seconds, without spinning (the event loop's pause).
+void Sleep_S(double seconds);
+
+// The monotonic clock, in seconds.
+double Monotonic_S();
+
+// Reads what has arrived on port n, at most count bytes, waiting until the
+// monotonic time deadline_s for the first: the number read, 0 when nothing
+// came by then, or a negative code (COM_ERR_GONE when the device vanished).
+int ComRd_Some(int port, void *buffer, int count, double deadline_s);
+
+// The read time-out of an open port: how long a reply may take to start.
+double GetComTime(int port);
+
+// Releases every port this process holds (on every way out of the program:
+// an exclusive claim must not outlive it).
+void CloseCom_All();

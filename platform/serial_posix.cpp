@@ -3,6 +3,7 @@
 // included, which TIOCEXCL does not stop) and UUCP lock files of other
 // programs are honoured.
 #include "platform/serial.h"
+#include "platform/serial_backend.h"
 
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
@@ -32,6 +33,8 @@ namespace {
 struct OpenPort {
     int fd = -1;             // descriptor while open, -1 otherwise
     double timeout_s = 0;    // deadline of one ComRd / ComWrt call
+    termios found{};         // the line settings at open, put back at close
+    bool restore = false;    // found holds settings to put back
 };
 
 // Ports this process holds, indexed by port number (slot 0 unused).
@@ -40,19 +43,8 @@ OpenPort sPorts[COM_PORT_MAX + 1];
 // Time-out a newly opened port starts with.
 double sDefaultTimeout = COM_DEFAULT_TIMEOUT_S;
 
-// Ports served from memory (tests and fuzzing), and how many there are.
-struct MemoryPort {
-    bool active = false;
-    std::vector<unsigned char> reply;   // what ComRd hands out
-    size_t at = 0;                      // how much of it was read
-};
-MemoryPort sMemory[COM_PORT_MAX + 1];
-int sMemoryPorts = 0;
-
-MemoryPort *memory_port(int port)
-{
-    return port >= COM_PORT_MIN && port <= COM_PORT_MAX && sMemory[port].active ? &sMemory[port] : nullptr;
-}
+// Delay spins the last part of a wait: enough to cover the timer's latency.
+constexpr double kDelaySpinS = 0.0004;
 
 bool valid_port(int port) { return port >= COM_PORT_MIN && port <= COM_PORT_MAX; }
 
@@ -86,6 +78,14 @@ timespec add_seconds(timespec t, double s)
     t.tv_sec += ns / 1000000000LL;
     t.tv_nsec = ns % 1000000000LL;
     return t;
+}
+
+timespec seconds_to_timespec(double s)
+{
+    if (!(s > 0))
+        return timespec{0, 0};
+    auto whole = (time_t)s;
+    return timespec{whole, (long)((s - (double)whole) * 1e9)};
 }
 
 // Time left until deadline, never negative.
@@ -170,8 +170,9 @@ int set_raw_9600_8n1(int fd)
     return 0;
 }
 
-// Opens and claims the node; the descriptor, or a negative code.
-int claim_node(const std::string &node)
+// Opens and claims the node; the descriptor, or a negative code.  The
+// line settings found are kept in *found (put back when it is released).
+int claim_node(const std::string &node, termios *found)
 {
     if (locked_by_other_program(node))
         return COM_ERR_BUSY;
@@ -192,11 +193,12 @@ int claim_node(const std::string &node)
         status = COM_ERR_BUSY;
     else if (ioctl(fd, TIOCGEXCL, &held_exclusively) == 0 && held_exclusively)
         status = COM_ERR_BUSY;
-    else if (ioctl(fd, TIOCEXCL) != 0)
+    else if (tcgetattr(fd, found) != 0 || ioctl(fd, TIOCEXCL) != 0)
         status = COM_ERR_NOT_SERIAL;
-    else
-        status = set_raw_9600_8n1(fd);
+    else if ((status = set_raw_9600_8n1(fd)) < 0)
+        tcsetattr(fd, TCSANOW, found);
     if (status < 0) {
+        ioctl(fd, TIOCNXCL);
         close(fd);
         return status;
     }
@@ -205,11 +207,15 @@ int claim_node(const std::string &node)
 
 void release(OpenPort &p)
 {
-    // TIOCEXCL outlives us when another descriptor keeps the tty open (a
-    // simulator holds its pty's slave side): lift it before letting go.
+    // The port is left as it was found: its line settings put back, and
+    // TIOCEXCL, which outlives us when another descriptor keeps the tty
+    // open (a simulator holds its pty's slave side), lifted.
+    if (p.restore)
+        tcsetattr(p.fd, TCSANOW, &p.found);
     ioctl(p.fd, TIOCNXCL);
     close(p.fd);
     p.fd = -1;
+    p.restore = false;
 }
 
 // An open descriptor whose device has hung up is of no more use.
@@ -225,8 +231,6 @@ int OpenCom(int port, const char * /*device_name*/)
 {
     if (!valid_port(port))
         return COM_ERR_BAD_PORT;
-    if (memory_port(port))
-        return 0;
     OpenPort &p = sPorts[port];
     if (p.fd >= 0) {
         if (!hung_up(p.fd))
@@ -237,18 +241,19 @@ int OpenCom(int port, const char * /*device_name*/)
     char real[PATH_MAX];
     if (!realpath(path.c_str(), real))
         return COM_ERR_NO_DEVICE;
-    int fd = claim_node(real);
+    termios found{};
+    int fd = claim_node(real, &found);
     if (fd < 0)
         return fd;
     p.fd = fd;
     p.timeout_s = sDefaultTimeout;
+    p.found = found;
+    p.restore = true;
     return 0;
 }
 
 int CloseCom(int port)
 {
-    if (memory_port(port))
-        return 0;
     OpenPort *p = open_port(port);
     if (!p)
         return valid_port(port) ? COM_ERR_NOT_OPEN : COM_ERR_BAD_PORT;
@@ -256,10 +261,15 @@ int CloseCom(int port)
     return 0;
 }
 
+void CloseCom_All()
+{
+    for (int port = COM_PORT_MIN; port <= COM_PORT_MAX; ++port)
+        if (sPorts[port].fd >= 0)
+            release(sPorts[port]);
+}
+
 int FlushInQ(int port)
 {
-    if (memory_port(port))
-        return 0;
     OpenPort *p = open_port(port);
     if (!p)
         return COM_ERR_NOT_OPEN;
@@ -268,8 +278,6 @@ int FlushInQ(int port)
 
 int FlushOutQ(int port)
 {
-    if (memory_port(port))
-        return 0;
     OpenPort *p = open_port(port);
     if (!p)
         return COM_ERR_NOT_OPEN;
@@ -278,8 +286,6 @@ int FlushOutQ(int port)
 
 int ComWrt(int port, const void *buffer, int count)
 {
-    if (memory_port(port))
-        return count < 0 || (count > 0 && !buffer) ? ORN_BAD_ARGUMENT : count;
     OpenPort *p = open_port(port);
     if (!p)
         return COM_ERR_NOT_OPEN;
@@ -307,41 +313,54 @@ int ComWrt(int port, const void *buffer, int count)
     return sent;
 }
 
+int ComRd_Some(int port, void *buffer, int count, double deadline_s)
+{
+    OpenPort *p = open_port(port);
+    if (!p)
+        return COM_ERR_NOT_OPEN;
+    if (count < 0 || (count > 0 && !buffer))
+        return ORN_BAD_ARGUMENT;
+    if (count == 0)
+        return 0;
+    timespec deadline = seconds_to_timespec(deadline_s);
+    for (;;) {
+        ssize_t n = read(p->fd, buffer, (size_t)count);
+        if (n > 0)
+            return (int)n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return errno_to_status(errno);
+        // A tty reads 0 bytes after a hang-up, but also while another
+        // program has set it to VMIN 0 and nothing has come: only a line
+        // that reports a hang-up is gone.
+        if (n == 0 && hung_up(p->fd))
+            return COM_ERR_GONE;
+        int ready = wait_for(p->fd, POLLIN, deadline);
+        if (ready < 0)
+            return ready;
+        if (ready == 0)
+            return 0;
+    }
+}
+
 int ComRd(int port, void *buffer, int count)
 {
-    if (MemoryPort *m = memory_port(port)) {
-        if (count < 0 || (count > 0 && !buffer))
-            return ORN_BAD_ARGUMENT;
-        size_t n = std::min((size_t)count, m->reply.size() - m->at);
-        std::copy(m->reply.begin() + (long)m->at, m->reply.begin() + (long)(m->at + n), static_cast<unsigned char *>(buffer));
-        m->at += n;
-        return (int)n;
-    }
     OpenPort *p = open_port(port);
     if (!p)
         return COM_ERR_NOT_OPEN;
     if (count < 0 || (count > 0 && !buffer))
         return ORN_BAD_ARGUMENT;
     unsigned char *bytes = static_cast<unsigned char *>(buffer);
-    timespec deadline = add_seconds(monotonic_now(), p->timeout_s);
+    double deadline = Monotonic_S() + p->timeout_s;
     int got = 0;
     while (got < count) {
-        ssize_t n = read(p->fd, bytes + got, (size_t)(count - got));
-        if (n > 0) {
-            got += (int)n;
-            continue;
-        }
+        int n = ComRd_Some(port, bytes + got, count - got, deadline);
+        if (n < 0)
+            return n;
         if (n == 0)
-            return COM_ERR_GONE;   // a tty reads 0 bytes only after hang-up
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return errno_to_status(errno);
-        int ready = wait_for(p->fd, POLLIN, deadline);
-        if (ready < 0)
-            return ready;
-        if (ready == 0)
             break;
+        got += n;
     }
     return got;
 }
@@ -357,36 +376,80 @@ int SetComTime(int port, double seconds)
     return 0;
 }
 
+double GetComTime(int port)
+{
+    OpenPort *p = open_port(port);
+    return p ? p->timeout_s : sDefaultTimeout;
+}
+
 void Com_Set_Default_Timeout(double seconds)
 {
     if (seconds >= 0)
         sDefaultTimeout = seconds;
 }
 
-void Com_Serve_From_Memory(int port, const unsigned char *reply, int length)
+double Monotonic_S()
 {
-    if (!valid_port(port))
-        return;
-    MemoryPort &m = sMemory[port];
-    if (length < 0) {
-        sMemoryPorts -= m.active ? 1 : 0;
-        m = MemoryPort{};
-        return;
-    }
-    sMemoryPorts += m.active ? 0 : 1;
-    m.active = true;
-    m.reply.assign(reply, reply + length);
-    m.at = 0;
+    timespec t = monotonic_now();
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-void Delay(double seconds)
+void Sleep_S(double seconds)
 {
-    if (!(seconds > 0) || sMemoryPorts > 0)
+    if (!(seconds > 0))
         return;
-    // The default 50 us timer slack would be most of Delay's error.
-    static const bool slack_set = prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0) == 0;
-    (void)slack_set;
     timespec until = add_seconds(monotonic_now(), seconds);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
+
+void Delay(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    // The timer's own latency (0.1-0.3 ms here) would be most of Delay's
+    // error: sleep to just short of the mark, then spin the rest.
+    static const bool slack_set = prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0) == 0;
+    (void)slack_set;
+    double until = Monotonic_S() + seconds;
+    if (seconds > kDelaySpinS) {
+        timespec wake = seconds_to_timespec(until - kDelaySpinS);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+        }
+    }
+    while (Monotonic_S() < until) {
+    }
+}
+
+namespace {
+
+int posix_open(int port)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d", port);
+    return OpenCom(port, name);
+}
+
+int posix_speed(int port)
+{
+    OpenPort *p = open_port(port);
+    termios t{};
+    if (!p || tcgetattr(p->fd, &t) != 0)
+        return 9600;
+    switch (cfgetispeed(&t)) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 9600;
+    }
+}
+
+}  // namespace
+
+const SerialBackend kPosixLine = {
+    "posix", posix_open, CloseCom, FlushInQ, FlushOutQ, ComWrt, ComRd_Some, GetComTime, posix_speed, Delay,
+};

@@ -179,8 +179,37 @@ TEST_F(DevsimCore, FaultTimingAndEchoes)
     r = Devsim_Handle(sim, frame.data(), frame.size(), 0);
     EXPECT_EQ(r.chunks.size(), 50u);
 
-    for (const char *bad : {"", "fire", "delay=x", "none@0", "none@", "short=-1", "none@2x"})
-        EXPECT_FALSE(Devsim_Parse_Fault(bad, f, err)) << bad;
+    // The faults of a real line: paced, late, twice.
+    const struct {
+        const char *fault;
+        size_t chunks;
+        double first_ms, next_ms;   // delay of the first chunk, and of the second
+    } timing[] = {
+        {"paced=9600,100", 11, 100 + 10000.0 / 9600, 10000.0 / 9600},
+        {"paced=19200", 11, 10000.0 / 19200, 10000.0 / 19200},
+        {"late=1500", 1, 1500, 0},
+        {"twice", 2, 0, 0},
+        {"twice=30", 2, 0, 30},
+    };
+    for (auto &t : timing) {
+        SCOPED_TRACE(t.fault);
+        ASSERT_TRUE(Devsim_Parse_Fault(t.fault, f, err)) << err;
+        sim.faults = {f};
+        r = Devsim_Handle(sim, frame.data(), frame.size(), 0);
+        ASSERT_EQ(r.chunks.size(), t.chunks);
+        EXPECT_DOUBLE_EQ(r.chunks[0].delay_ms, t.first_ms);
+        if (t.chunks > 1)
+            EXPECT_DOUBLE_EQ(r.chunks[1].delay_ms, t.next_ms);
+        std::string all;
+        for (auto &c : r.chunks)
+            all += (all.empty() ? "" : " ") + To_Hex(c.bytes);
+        std::string one = framed("01 03 06 01 02 03 04 05 06");   // row 1 as the echo test left it
+        EXPECT_EQ(all, std::string(t.fault).rfind("twice", 0) == 0 ? one + " " + one : one);
+    }
+
+    for (const char *bad : {"", "fire", "delay=x", "none@0", "none@", "short=-1", "none@2x", "@", "@+", "none@+",
+                            "paced=9600,", "paced=,5", "paced=1,2,3", "late=-5"})
+        EXPECT_FALSE(Devsim_Parse_Fault(bad, f, err)) << "'" << bad << "'";
 }
 
 TEST_F(DevsimCore, StateFileRoundTripsAndNamesOnlyWhatChanges)

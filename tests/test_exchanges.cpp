@@ -22,9 +22,8 @@ protected:
         args.push_back("--log");
         args.push_back(path("traffic.log"));
         sim_ = std::make_unique<Simulator>(kCom, args);
-        gvCOM = kCom;
-        gvORN_ID = 1;
-        ASSERT_EQ(OpenCom(kCom, "COM230"), 0);
+        link_.port = kCom;
+        ASSERT_EQ(Link_Open(link_), 0);
         ASSERT_EQ(SetComTime(kCom, kTimeout), 0);
     }
     void TearDown() override
@@ -40,6 +39,7 @@ protected:
         return file("state.txt");
     }
     std::unique_ptr<Simulator> sim_;
+    ModbusLink link_;
 };
 
 TEST_F(Exchange, SingleRegisterReadAndWrite)
@@ -47,7 +47,7 @@ TEST_F(Exchange, SingleRegisterReadAndWrite)
     start({"--state", path("state.txt")});
     int value = -1;
     double t0 = Now_S();
-    EXPECT_EQ(ORN_RW(1, 3, 0x1F00, 1, 0.1f, &value), 1);
+    EXPECT_EQ(ORN_RW(link_, 3, 0x1F00, 1, 0.1f, &value), 1);
     double took = Now_S() - t0;
     EXPECT_EQ(value, 0xE812);
     EXPECT_GE(took, 0.1);
@@ -55,7 +55,7 @@ TEST_F(Exchange, SingleRegisterReadAndWrite)
     EXPECT_TRUE(File_Exists(path("R_OC_Error.txt")));
     EXPECT_EQ(file("R_OC_Error.txt"), "") << "a successful exchange leaves the file empty";
 
-    EXPECT_EQ(ORN_RW(1, 6, 11, 4321, 0.1f, &value), 1);
+    EXPECT_EQ(ORN_RW(link_, 6, 11, 4321, 0.1f, &value), 1);
     EXPECT_EQ(value, 0xE812) << "a write never touches the values";
     EXPECT_NE(state().find("tx1_interval = 4321\n"), std::string::npos);
 }
@@ -72,7 +72,7 @@ TEST_F(Exchange, DataBufferReadOfFiveHundredSignedWords)
     Write_Text_File(path("state.txt"), words);
     start({"--state", path("state.txt")});
     std::vector<int> values(500, -7);
-    EXPECT_EQ(ORN_RW(1, 3, 9, 500, 0.1f, values.data()), 1);
+    EXPECT_EQ(ORN_RW(link_, 3, 9, 500, 0.1f, values.data()), 1);
     EXPECT_EQ(values[0], 0xFFFF);
     EXPECT_EQ(values[1], 0x8000);
     EXPECT_EQ(values[2], 0x7FFF);
@@ -111,7 +111,7 @@ TEST_F(Exchange, SingleRegisterFaults)
         start({"--fault", c.fault});
         int value = -7;
         double t0 = Now_S();
-        EXPECT_EQ(ORN_RW(1, (unsigned char)c.function, c.address, c.value, 0.1f, &value), c.result);
+        EXPECT_EQ(ORN_RW(link_, (unsigned char)c.function, c.address, c.value, 0.1f, &value), c.result);
         EXPECT_LT(Now_S() - t0, 0.1 + kTimeout + 0.1) << "one deadline, however the bytes come";
         if (c.result != 1 || c.function == 6) {
             EXPECT_EQ(value, -7);
@@ -143,10 +143,10 @@ TEST_F(Exchange, RowReadAndItsFaults)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault ? c.fault : "no fault");
         start(c.fault ? std::vector<std::string>{"--fault", c.fault} : std::vector<std::string>{});
-        std::memset(aUSB_Vcom, 0, sizeof aUSB_Vcom);
-        Set_Array(aUSB_Vcom, gvORN_ID, 3, 5, 1);
+        std::memset(link_.frame, 0, sizeof link_.frame);
+        Set_Array(link_.frame, link_.slave, 3, 5, 1);
         int values[6] = {-7, -7, -7, -7, -7, -7};
-        EXPECT_EQ(ORN_Read_Array(aUSB_Vcom, 8, 11, 3, values), c.result);
+        EXPECT_EQ(ORN_Read_Array(link_, 8, 11, 3, values), c.result);
         EXPECT_EQ(file("R_ORN_Error.txt"), c.diag);
         EXPECT_EQ(file("Data_buf.txt"), c.data_buf);
         const int row1[6] = {1, 3, 0, 0, 0, 10};
@@ -161,18 +161,18 @@ TEST_F(Exchange, RowWritesAndTheirAppendedFaults)
 {
     start({"--state", path("state.txt"), "--fault", "none@2", "--fault", "echo@3"});
     const int row[6] = {0x11, 0x10, 0x12, 0x34, 0x00, 0x02};
-    int length = Set_W_Array(aUSB_Vcom, gvORN_ID, 6, 8, 3, row, 39);
+    int length = Set_W_Array(link_.frame, link_.slave, 6, 8, 3, row, 39);
     ASSERT_EQ(length, 13);
     double t0 = Now_S();
-    EXPECT_EQ(ORN_Write_Para(aUSB_Vcom, length, length), 1);
+    EXPECT_EQ(ORN_Write_Para(link_, length, length), 1);
     EXPECT_GE(Now_S() - t0, 0.01);
-    EXPECT_EQ(ORN_Write_Para(aUSB_Vcom, length, length), 0);
-    EXPECT_EQ(ORN_Write_Para(aUSB_Vcom, length, length), -3);
+    EXPECT_EQ(ORN_Write_Para(link_, length, length), 0);
+    EXPECT_EQ(ORN_Write_Para(link_, length, length), -3);
     std::string dump = "Verify W_OC CRC error:\n Tx\t Rx\n";
     std::vector<uint8_t> echo = With_Crc(Hex("01 06 00 08 27 11 10 12 34 00 03"));
     for (int i = 0; i < 13; ++i) {
         char line[32];
-        std::snprintf(line, sizeof line, " %02x\t %02x\n", aUSB_Vcom[i], echo[i]);
+        std::snprintf(line, sizeof line, " %02x\t %02x\n", link_.frame[i], echo[i]);
         dump += line;
     }
     EXPECT_EQ(file("W_ORN_Error.txt"), "Read 0 Time-Out\n" + dump) << "row-write faults are appended";
@@ -182,11 +182,11 @@ TEST_F(Exchange, RowWritesAndTheirAppendedFaults)
 TEST_F(Exchange, SingleWordBlockRead)
 {
     start({"--fault", "none@2"});
-    Set_Array(aUSB_Vcom, 1, 3, 3, 2);   // Tx1 baud and format
+    Set_Array(link_.frame, 1, 3, 3, 2);   // Tx1 baud and format
     int value = -7;
-    EXPECT_EQ(ORN_Read_Para(aUSB_Vcom, 8, 9, &value), 1);
+    EXPECT_EQ(ORN_Read_Para(link_, 8, 9, &value), 1);
     EXPECT_EQ(value, 0) << "the last word: Tx1 format";
-    EXPECT_EQ(ORN_Read_Para(aUSB_Vcom, 8, 9, &value), 0);
+    EXPECT_EQ(ORN_Read_Para(link_, 8, 9, &value), 0);
     EXPECT_EQ(file("R_ORN_Error.txt"), "Read 0 Time-Out\n");
 }
 
@@ -196,11 +196,11 @@ TEST_F(Exchange, BlockTransfersRefuseLengthsOutsideTheirBuffers)
     int values[6];
     const struct { int request, reply; } bad[] = {{0, 11}, {129, 11}, {8, 4}, {8, 128}, {-1, 11}, {8, -5}};
     for (auto b : bad) {
-        EXPECT_EQ(ORN_Read_Array(aUSB_Vcom, b.request, b.reply, 3, values), ORN_BAD_ARGUMENT);
-        EXPECT_EQ(ORN_Write_Para(aUSB_Vcom, b.request, b.reply), ORN_BAD_ARGUMENT);
-        EXPECT_EQ(ORN_Read_Para(aUSB_Vcom, b.request, b.reply, values), ORN_BAD_ARGUMENT);
+        EXPECT_EQ(ORN_Read_Array(link_, b.request, b.reply, 3, values), ORN_BAD_ARGUMENT);
+        EXPECT_EQ(ORN_Write_Para(link_, b.request, b.reply), ORN_BAD_ARGUMENT);
+        EXPECT_EQ(ORN_Read_Para(link_, b.request, b.reply, values), ORN_BAD_ARGUMENT);
     }
-    EXPECT_EQ(ORN_Read_Array(aUSB_Vcom, 8, 11, 4, values), ORN_BAD_ARGUMENT);
+    EXPECT_EQ(ORN_Read_Array(link_, 8, 11, 4, values), ORN_BAD_ARGUMENT);
     EXPECT_EQ(sim_->log_lines(path("traffic.log")).size(), 0u) << "nothing is sent";
 }
 
@@ -210,24 +210,24 @@ TEST_F(Exchange, VanishedDeviceFailsFastAndIsLogged)
     sim_->kill_hard();
     int value = -7;
     double t0 = Now_S();
-    int r = ORN_RW(1, 3, 1, 1, 0.1f, &value);
+    int r = ORN_RW(link_, 3, 1, 1, 0.1f, &value);
     EXPECT_LT(r, 0);
     EXPECT_LT(Now_S() - t0, 0.2);
     std::string diag = file("R_OC_Error.txt");
     EXPECT_TRUE(diag.find("ComWrt error CWstat=-26\n") != std::string::npos ||
                 diag.find("ComRd error CRstat=-26\n") != std::string::npos)
         << diag;
-    Set_Array(aUSB_Vcom, 1, 3, 5, 1);
+    Set_Array(link_.frame, 1, 3, 5, 1);
     int values[6];
-    EXPECT_LT(ORN_Read_Array(aUSB_Vcom, 8, 11, 3, values), 0);
-    EXPECT_LT(ORN_Write_Para(aUSB_Vcom, 8, 8), 0);
+    EXPECT_LT(ORN_Read_Array(link_, 8, 11, 3, values), 0);
+    EXPECT_LT(ORN_Write_Para(link_, 8, 8), 0);
 }
 
 TEST_F(Exchange, UnsupportedFunctionCodeIsRefusedWithoutSending)
 {
     start();
     int value = -7;
-    EXPECT_EQ(ORN_RW(1, 16, 1, 1, 0.1f, &value), ORN_BAD_ARGUMENT);
+    EXPECT_EQ(ORN_RW(link_, 16, 1, 1, 0.1f, &value), ORN_BAD_ARGUMENT);
     EXPECT_EQ(file("R_OC_Error.txt"), "Function code error fc=16\n");
     EXPECT_EQ(sim_->log_lines(path("traffic.log")).size(), 0u);
 }

@@ -52,8 +52,8 @@ TEST_F(FirstContact, PickingTheConverterShowsItsWholeConfiguration)
         ASSERT_EQ(v, device_word(i)) << "word " << i;
     }
     EXPECT_EQ(attribute(gvPanel, MAIN_DEVICE_ID, ATTR_VISIBLE), 0) << "both masters: no device ID";
-    EXPECT_EQ(gvCOM, kCom);
-    EXPECT_EQ(gvORN_ID, 1);
+    EXPECT_EQ(gvLink.port, kCom);
+    EXPECT_EQ(gvLink.slave, 1);
     EXPECT_EQ(Open_In_Other_Process(kCom), COM_ERR_BUSY) << "the port stays open";
     int zoom = -1;
     GetPanelAttribute(gvPanel, ATTR_WINDOW_ZOOM, &zoom);
@@ -161,18 +161,18 @@ TEST_F(FirstContact, EmptyListSaysSoAndOpensNothing)
     Ui_Script_Answer("");
     Ui_Simulate(gvScan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
     EXPECT_EQ(std::string(Ui_Popup_Log()), "|no COM port available\n");
-    EXPECT_EQ(gvCOM, 0);
+    EXPECT_EQ(gvLink.port, 0);
     EXPECT_EQ(panel_visible(gvScan), 1);
 }
 
 TEST_F(FirstContact, PortGoneSinceTheScan)
 {
     device(state(3));
-    gvCOM = 225;   // an earlier pick
+    gvLink.port = 225;   // an earlier pick
     sim_->stop();
     pick();
     EXPECT_EQ(status(gvScan, SCAN_STATUS), "Open USB Com Error #FF0000");
-    EXPECT_EQ(gvCOM, 225) << "the failed port is never recorded";
+    EXPECT_EQ(gvLink.port, 225) << "the failed port is never recorded";
     EXPECT_EQ(attribute(gvScan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
     EXPECT_EQ(panel_visible(gvScan), 1);
 }

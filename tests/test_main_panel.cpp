@@ -210,7 +210,7 @@ TEST_F(MainPanel, DeviceIdIsWrittenAtOnceAlsoAfterReadAll)
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), write_frame(2, 42)) << "slave address 1, register 2";
     EXPECT_EQ(frames.back(), write_frame(2, 43));
-    EXPECT_EQ(gvORN_ID, 1);
+    EXPECT_EQ(gvLink.slave, 1);
     EXPECT_NE(saved_state().find("device_id = 43\n"), std::string::npos);
 }
 

@@ -91,8 +91,8 @@ protected:
         map_->tab_registers[4] = 0xBEEF;
         server_ = std::thread([this] { serve(); });
 
-        gvCOM = kCom;
-        ASSERT_EQ(OpenCom(kCom, "COM231"), 0);
+        link_.port = kCom;
+        ASSERT_EQ(Link_Open(link_), 0);
         ASSERT_EQ(SetComTime(kCom, 0.5), 0);
     }
     void TearDown() override
@@ -138,18 +138,19 @@ protected:
     modbus_mapping_t *map_ = nullptr;
     std::atomic<bool> stop_{false};
     std::thread bridge_, server_;
+    ModbusLink link_;
 };
 
 TEST_F(LibmodbusServer, OurMasterReadsAndWritesItsRegisters)
 {
     int values[3] = {-7, -7, -7};
-    EXPECT_EQ(ORN_RW(1, 3, 0x1F00, 1, 0.1f, values), 1);
+    EXPECT_EQ(ORN_RW(link_, 3, 0x1F00, 1, 0.1f, values), 1);
     EXPECT_EQ(values[0], 0xE855);
-    EXPECT_EQ(ORN_RW(1, 3, 2, 3, 0.1f, values), 1);
+    EXPECT_EQ(ORN_RW(link_, 3, 2, 3, 0.1f, values), 1);
     EXPECT_EQ(values[0], 0);
     EXPECT_EQ(values[1], 7);
     EXPECT_EQ(values[2], 0xBEEF);
-    EXPECT_EQ(ORN_RW(1, 6, 10, 4321, 0.1f, values), 1);
+    EXPECT_EQ(ORN_RW(link_, 6, 10, 4321, 0.1f, values), 1);
     EXPECT_EQ(Read_Text_File(path("R_OC_Error.txt")), "");
     Delay(0.05);
     EXPECT_EQ(map_->tab_registers[10], 4321);
@@ -159,9 +160,9 @@ TEST_F(LibmodbusServer, ItsExceptionRepliesAreJudgedAndLogged)
 {
     int values[500];
     // libmodbus serves at most 125 registers: the data-buffer read is refused.
-    EXPECT_EQ(ORN_RW(1, 3, 9, 500, 0.1f, values), -1);
+    EXPECT_EQ(ORN_RW(link_, 3, 9, 500, 0.1f, values), -1);
     EXPECT_EQ(Read_Text_File(path("R_OC_Error.txt")), "Error Number: 83\nCommand error : error Data\n");
-    EXPECT_EQ(ORN_RW(1, 6, 0x2000, 1, 0.1f, values), -1);
+    EXPECT_EQ(ORN_RW(link_, 6, 0x2000, 1, 0.1f, values), -1);
     EXPECT_EQ(Read_Text_File(path("R_OC_Error.txt")), "Error Number: 86\nCommand error : error Addr\n");
 }
 

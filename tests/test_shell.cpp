@@ -32,9 +32,9 @@ protected:
         char name[256];
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         ASSERT_EQ(symlink(name, Port_Device_Path(240).c_str()), 0);
-        gvCOM = 240;
-        gvORN_ID = 1;
-        ASSERT_EQ(OpenCom(gvCOM, "COM240"), 0);
+        gvLink.port = 240;
+        gvLink.slave = 1;
+        ASSERT_EQ(Link_Open(gvLink), 0);
     }
     void TearDown() override
     {
@@ -151,7 +151,7 @@ TEST_F(Shell, ScanMenuReturnsToTheScanPanel)
     int enabled = 0;
     GetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
     EXPECT_EQ(enabled, 1) << "the timers are not touched";
-    EXPECT_EQ(gvCOM, 240) << "the port number is kept";
+    EXPECT_EQ(gvLink.port, 240) << "the port number is kept";
     EXPECT_EQ(gQuit, 0);
 }
 

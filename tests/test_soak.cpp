@@ -2,6 +2,7 @@
 // random: every result is the one that fault calls for, the diagnostic
 // files say so, and no descriptor is left open.  ORN_SOAK_EXCHANGES sets
 // the count (scripts/soak runs 10,000).
+#include "modbus/link.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
 #include "platform/serial.h"
@@ -72,9 +73,12 @@ TEST_F(Soak, RandomFaultsGiveTheirOwnResults)
     int descriptors_before = open_descriptors();
     {
         Simulator sim(kCom, {"--faults", path("faults.txt"), "--static-buffer"});
-        gvCOM = kCom;
-        gvORN_ID = 1;
-        ASSERT_EQ(OpenCom(kCom, "COM236"), 0);
+        ModbusLink link;
+        link.port = kCom;
+        // Time-outs shortened to 60 ms so that faults cost less; the quiet
+        // wait after a failed exchange shrinks with them.
+        link.quiet_after_failure_s = 0.06;
+        ASSERT_EQ(Link_Open(link), 0);
         ASSERT_EQ(SetComTime(kCom, 0.06), 0);
         int wrong = 0;
         for (int i = 0; i < exchanges && wrong < 10; ++i) {
@@ -86,20 +90,20 @@ TEST_F(Soak, RandomFaultsGiveTheirOwnResults)
             const int row[6] = {1, 3, 0x12, 0x34, 0, (int)(rng() % 256)};
             switch (e) {
             case READ_REGISTER:
-                result = ORN_RW(1, 3, 3, 1, ORN_RW_DELAY_S, values);
+                result = ORN_RW(link, 3, 3, 1, ORN_RW_DELAY_S, values);
                 break;
             case WRITE_REGISTER:
                 Set_Array(request, 1, 6, 11, (int)(rng() % 65536));
-                result = ORN_RW(1, 6, 11, request[4] * 256 + request[5], ORN_RW_DELAY_S, values);
+                result = ORN_RW(link, 6, 11, request[4] * 256 + request[5], ORN_RW_DELAY_S, values);
                 break;
             case READ_ROW:
-                Set_Array(aUSB_Vcom, 1, 3, 5, 1 + (int)(rng() % 40));
-                result = ORN_Read_Array(aUSB_Vcom, 8, 11, 3, values);
+                Set_Array(link.frame, 1, 3, 5, 1 + (int)(rng() % 40));
+                result = ORN_Read_Array(link, 8, 11, 3, values);
                 break;
             case WRITE_ROW:
-                length = Set_W_Array(aUSB_Vcom, 1, 6, 8, 3, row, (signed char)(rng() % 40));
-                std::copy(aUSB_Vcom, aUSB_Vcom + length, request);
-                result = ORN_Write_Para(aUSB_Vcom, length, length);
+                length = Set_W_Array(link.frame, 1, 6, 8, 3, row, (signed char)(rng() % 40));
+                std::copy(link.frame, link.frame + length, request);
+                result = ORN_Write_Para(link, length, length);
                 break;
             }
             int want = expected_result(e, plan[i], request, length);

@@ -1,7 +1,7 @@
 // Fuzz target: the texts that come from outside the program, whatever they
 // hold: command-table files, device lines of the port listing, the
-// language setting, and the simulated converter's state file.  Byte 0
-// picks the reader, the rest is the text.
+// language setting, and the simulated converter's state file and faults.
+// Byte 0 picks the reader, the rest is the text.
 #include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
 #include "menu/command_files.h"
@@ -15,7 +15,7 @@ int Fuzz_Text_Inputs(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         int rows[COMMAND_FILE_ROWS][6];
         if (Command_File_Parse(text, rows) && Command_File_Parse(Command_File_Text(rows), rows) == false)
@@ -32,6 +32,17 @@ int Fuzz_Text_Inputs(const uint8_t *data, size_t size)
         int lang = Lang_Setting_Of(text.data(), text.size());
         if (lang != 0 && lang != 1)
             __builtin_trap();
+        break;
+    }
+    case 3: {
+        DevsimFault fault;
+        std::string error;
+        if (Devsim_Parse_Fault(text, fault, error)) {
+            if (fault.param < 0 || fault.param2 < 0 || fault.first < 1 || (fault.last != -1 && fault.last < fault.first))
+                __builtin_trap();   // an accepted fault is a sane one
+        } else if (error.empty()) {
+            __builtin_trap();       // a refusal says why
+        }
         break;
     }
     default: {

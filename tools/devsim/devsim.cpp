@@ -169,23 +169,37 @@ void apply_fault(const DevsimFault *fault, const uint8_t *request, size_t reques
         }
         break;
     case FAULT_DELAY:
-        out.chunks.push_back({param, reply});
+        out.chunks.push_back({(double)param, reply});
         return;
     case FAULT_PIECES: {
         int gap = param ? param : kDefaultPieceGapMs;
         size_t third = reply.size() / 3 ? reply.size() / 3 : 1;
         for (size_t at = 0; at < reply.size(); at += third) {
             size_t end = at + third < reply.size() ? at + third : reply.size();
-            out.chunks.push_back({at ? gap : 0, std::vector<uint8_t>(reply.begin() + (long)at, reply.begin() + (long)end)});
+            out.chunks.push_back({at ? (double)gap : 0.0, std::vector<uint8_t>(reply.begin() + (long)at, reply.begin() + (long)end)});
         }
         return;
     }
     case FAULT_NOISE: {
         int ms = param ? param : kDefaultNoiseMs;
         for (int t = 0; t < ms; t += kNoiseGapMs)
-            out.chunks.push_back({t ? kNoiseGapMs : 0, {(uint8_t)(std::rand() & 0xFF)}});
+            out.chunks.push_back({t ? (double)kNoiseGapMs : 0.0, {(uint8_t)(std::rand() & 0xFF)}});
         return;
     }
+    case FAULT_PACED: {
+        // One byte every 10 bit times (8N1), after the turnaround.
+        double byte_ms = param > 0 ? 10000.0 / param : 0;
+        for (size_t i = 0; i < reply.size(); ++i)
+            out.chunks.push_back({i ? byte_ms : fault->param2 + byte_ms, {reply[i]}});
+        return;
+    }
+    case FAULT_LATE:
+        out.chunks.push_back({(double)param, reply});
+        return;
+    case FAULT_TWICE:
+        out.chunks.push_back({0, reply});
+        out.chunks.push_back({(double)param, reply});
+        return;
     case FAULT_COUNT:
         // The count field only: 16 bits in bytes 1-2 for the buffer's long
         // reply, byte 2 otherwise.
@@ -301,7 +315,7 @@ bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string
         {"none", FAULT_NO_REPLY}, {"crc_lo", FAULT_CRC_LO}, {"crc_hi", FAULT_CRC_HI},
         {"exception", FAULT_EXCEPTION}, {"short", FAULT_SHORT}, {"ident", FAULT_IDENT},
         {"delay", FAULT_DELAY}, {"pieces", FAULT_PIECES}, {"noise", FAULT_NOISE}, {"echo", FAULT_ECHO},
-        {"count", FAULT_COUNT},
+        {"count", FAULT_COUNT}, {"paced", FAULT_PACED}, {"late", FAULT_LATE}, {"twice", FAULT_TWICE},
     };
     fault = DevsimFault{};
     std::string body = text, when;
@@ -327,12 +341,23 @@ bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string
     }
     char *end = nullptr;
     if (!param.empty()) {
-        long v = std::strtol(param.c_str(), &end, 10);
-        if (*end || v < 0 || v > 600000) {
-            error = "bad fault parameter '" + param + "'";
-            return false;
+        std::string second;
+        bool two = false;
+        if (size_t comma = param.find(','); comma != std::string::npos) {
+            second = param.substr(comma + 1);
+            param.resize(comma);
+            two = true;
         }
-        fault.param = (int)v;
+        for (std::string *p : {&param, &second}) {
+            if (p == &second && !two)
+                break;
+            long v = p->empty() ? -1 : std::strtol(p->c_str(), &end, 10);
+            if (p->empty() || *end || v < 0 || v > 600000) {
+                error = "bad fault parameter '" + *p + "'";
+                return false;
+            }
+            (p == &param ? fault.param : fault.param2) = (int)v;
+        }
     }
     if (at != std::string::npos) {
         bool onwards = !when.empty() && when.back() == '+';

@@ -41,11 +41,15 @@ enum DevsimFaultKind {
     FAULT_NOISE,       // "noise[=ms]": random bytes for ms (3000), no reply
     FAULT_ECHO,        // "echo": a write echo carrying another value
     FAULT_COUNT,       // "count=n": a read reply whose byte count says n (its length kept)
+    FAULT_PACED,       // "paced=baud[,ms]": byte by byte at a real line speed, after ms of turnaround
+    FAULT_LATE,        // "late=ms": the reply after ms, when the master has given up on it
+    FAULT_TWICE,       // "twice[=ms]": the reply, and the same again ms later (0)
 };
 
 struct DevsimFault {
     DevsimFaultKind kind = FAULT_NO_REPLY;
     int param = 0;         // the kind's number; 0 for its default
+    int param2 = 0;        // its second number ("paced=9600,100"), 0 when not given
     long first = 1;        // first request (1-based) it applies to
     long last = -1;        // last request, -1 for no end
 };
@@ -58,7 +62,7 @@ struct Devsim {
 
 // Bytes to send after a pause.
 struct DevsimChunk {
-    int delay_ms = 0;
+    double delay_ms = 0;   // after the chunk before (or the request)
     std::vector<uint8_t> bytes;
 };
 
@@ -81,7 +85,8 @@ DevsimReply Devsim_Handle(Devsim &sim, const uint8_t *frame, size_t length, doub
 // Moves a live buffer to its values at time now_s.
 void Devsim_Update_Buffer(DevsimState &state, double now_s);
 
-// "kind[=param][@N|@N+]": always, the N-th request only, or from the N-th on.
+// "kind[=param[,param2]][@N|@N+]": always, the N-th request only, or from
+// the N-th on.
 bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string &error);
 
 // The state as a readable "name = value" file, and back.  Parsing starts

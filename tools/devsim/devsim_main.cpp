@@ -83,7 +83,8 @@ void usage(FILE *to)
         "  --fault FAULT    inject a fault: KIND[=PARAM][@N|@N+] (N-th request only,\n"
         "                   or from the N-th on; always without @).  KIND: none,\n"
         "                   crc_lo, crc_hi, exception[=code], short[=bytes], ident,\n"
-        "                   delay=ms, pieces[=gap ms], noise[=ms], echo, count=n\n"
+        "                   delay=ms, pieces[=gap ms], noise[=ms], echo, count=n,\n"
+        "                   paced=baud[,turnaround ms], late=ms, twice[=gap ms]\n"
         "  --faults FILE    faults from a file, one FAULT per line\n",
         to);
 }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Every way out of the program lets go of the converter's port: connected to
+# the simulated converter in a real X server, the program is ended by the
+# menu's Exit (a real mouse click), by SIGTERM and by SIGINT.  After each,
+# another program opens the port, and the next start lists it again.
+#   ways_out.sh INSTALL_DIR ORN-DEVSIM COM_OPEN OUT_DIR
+set -euo pipefail
+install_dir=$1 devsim=$2 com_open=$3 out=$4
+rm -rf "$out" && mkdir -p "$out"
+work=$(mktemp -d)
+export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt
+mkdir -p "$ORN_RUN_DIR"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
+until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$devsim" --com 230 >/dev/null 2>&1 & pids+=($!)
+until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "the simulator did not start"
+cp -r "$install_dir" "$work/inst"
+bin=$work/inst/bin
+
+main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
+center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
+
+connect() {   # starts the program and picks the converter with the keyboard
+  rm -f "$ORN_LAYOUT_FILE"
+  "$bin/orn-config" >>"$out/program.log" 2>&1 & program=$!
+  until_true "grep -q 'Scan\$' '$ORN_LAYOUT_FILE' 2>/dev/null" || fail "no scan panel"
+  grep -q '^COM230$' "$bin/Com_Num.txt" || fail "the port is not listed: $(cat "$bin/Com_Num.txt")"
+  local w; w=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
+  xdotool windowactivate --sync "$w" 2>/dev/null || true
+  sleep 0.3
+  xdotool key End Return
+  until_true '[ -n "$(main_handle)" ]' || fail "no main panel"
+  sleep 0.5
+  [ "$("$com_open" 230)" != 0 ] || fail "the port is not held while connected"
+}
+ended() {   # the program ended by itself, with exit code 0, and let go of the port
+  until_true "! kill -0 $program 2>/dev/null" || fail "the program did not end ($1)"
+  wait "$program" || fail "exit code $? ($1)"
+  [ "$("$com_open" 230)" = 0 ] || fail "the port stays claimed after $1"
+  echo "ok: $1 lets go of the port"
+}
+
+connect
+xdotool mousemove $(center menu 2) click 1
+until_true "grep -q '^item $(main_handle) 4 ' '$ORN_LAYOUT_FILE'" || fail "the Virtual Com menu did not open"
+xdotool mousemove $(center item 4) click 1
+ended "Exit from the menu"
+
+connect
+kill -TERM "$program"
+ended "SIGTERM"
+
+connect
+kill -INT "$program"
+ended "SIGINT"
+
+connect   # the next start lists the port again
+kill -TERM "$program"
+ended "SIGTERM again"
+echo "4 passed, 0 failed"
