@@ -35,6 +35,7 @@ struct OpenPort {
     double timeout_s = 0;    // deadline of one ComRd / ComWrt call
     termios found{};         // the line settings at open, put back at close
     bool restore = false;    // found holds settings to put back
+    int bits_per_second = 9600;   // the line speed it runs at
 };
 
 // Ports this process holds, indexed by port number (slot 0 unused).
@@ -433,19 +434,7 @@ int posix_open(int port)
 int posix_speed(int port)
 {
     OpenPort *p = open_port(port);
-    termios t{};
-    if (!p || tcgetattr(p->fd, &t) != 0)
-        return 9600;
-    switch (cfgetispeed(&t)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 9600;
-    }
+    return p ? p->bits_per_second : 9600;
 }
 
 }  // namespace

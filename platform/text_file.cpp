@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,12 @@ bool write_file(const char *name, int flags, const std::string &text, bool cut_r
 
 bool Text_File_Replace(const char *name, const std::string &text)
 {
+    // Emptying a file that is empty already changes no byte: one look
+    // instead of an open, a cut and a close (an exchange's diagnostic file
+    // is emptied by every exchange that goes well).
+    struct stat st;
+    if (text.empty() && stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        return true;
     return write_file(name, 0, text, true);
 }
 

@@ -1,0 +1,250 @@
+#include "config/config_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kFunctions[] = {0, 3, 4, 5, 6, 16};
+
+// A refusal that names the key.
+struct Refusal {
+    std::string text;
+};
+
+const json &member(const json &object, const std::string &key, const std::string &where)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        throw Refusal{where + key + ": missing"};
+    return *it;
+}
+
+int number(const json &object, const std::string &key, const std::string &where, int lo, int hi)
+{
+    const json &v = member(object, key, where);
+    if (!v.is_number_integer())
+        throw Refusal{where + key + ": not a whole number"};
+    long long n = v.get<long long>();
+    if (n < lo || n > hi)
+        throw Refusal{where + key + ": " + std::to_string(n) + " is outside " + std::to_string(lo) + "-" +
+                      std::to_string(hi)};
+    return (int)n;
+}
+
+void unknown_keys(const json &object, std::initializer_list<const char *> known, const std::string &where,
+                  std::vector<std::string> &warnings)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool found = false;
+        for (const char *k : known)
+            found |= it.key() == k;
+        if (!found)
+            warnings.push_back(where + it.key() + ": unknown key, ignored");
+    }
+}
+
+PortConfig port_of(const json &root, const char *name, std::vector<std::string> &warnings)
+{
+    std::string where = std::string(name) + ".";
+    const json &p = member(root, name, "");
+    if (!p.is_object())
+        throw Refusal{std::string(name) + ": not an object"};
+    unknown_keys(p, {"baud", "format", "timeout", "interval", "commands"}, where, warnings);
+    PortConfig port;
+    port.baud = number(p, "baud", where, 0, 65535);
+    port.format = number(p, "format", where, 0, 65535);
+    port.timeout = number(p, "timeout", where, 0, 65535);
+    port.interval = number(p, "interval", where, 0, 65535);
+    const json &rows = member(p, "commands", where);
+    if (!rows.is_array())
+        throw Refusal{where + "commands: not a list"};
+    if (rows.size() != (size_t)CONFIG_ROWS)
+        throw Refusal{where + "commands: " + std::to_string(rows.size()) + " rows, not " +
+                      std::to_string(CONFIG_ROWS)};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::string at = where + "commands[" + std::to_string(r + 1) + "]";
+        const json &row = rows[r];
+        if (!row.is_array() || row.size() != 4)
+            throw Refusal{at + ": not [slave, function, address, count]"};
+        const char *names[] = {"slave", "function", "address", "count"};
+        int v[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!row[(size_t)i].is_number_integer())
+                throw Refusal{at + " " + names[i] + ": not a whole number"};
+            long long n = row[(size_t)i].get<long long>();
+            int hi = i == 0 ? 255 : 65535;
+            if (n < 0 || n > hi)
+                throw Refusal{at + " " + names[i] + ": " + std::to_string(n) + " is outside 0-" + std::to_string(hi)};
+            v[i] = (int)n;
+        }
+        bool known = false;
+        for (int f : kFunctions)
+            known |= v[1] == f;
+        if (!known)
+            throw Refusal{at + " function: " + std::to_string(v[1]) + " is not 0, 3, 4, 5, 6 or 16"};
+        port.commands[r] = {(uint8_t)v[0], (uint8_t)v[1], (uint8_t)(v[2] >> 8), (uint8_t)v[2],
+                            (uint8_t)(v[3] >> 8), (uint8_t)v[3]};
+    }
+    return port;
+}
+
+void port_text(std::string &out, const char *name, const PortConfig &p, std::vector<std::string> *warnings,
+               bool last)
+{
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "  \"%s\": {\n    \"baud\": %d,\n    \"format\": %d,\n    \"timeout\": %d,\n    \"interval\": %d,\n"
+                  "    \"commands\": [\n",
+                  name, p.baud, p.format, p.timeout, p.interval);
+    out += line;
+    for (int r = 0; r < CONFIG_ROWS; ++r) {
+        const CommandRow &row = p.commands[(size_t)r];
+        int function = Config_Function_Code(row[1]);
+        if (function != row[1] && warnings)
+            warnings->push_back(std::string(name) + ".commands[" + std::to_string(r + 1) + "]: function byte " +
+                                std::to_string(row[1]) + " is no command the converter knows; kept as 0");
+        std::snprintf(line, sizeof line, "      [%d, %d, %d, %d]%s\n", row[0], function, row[2] * 256 + row[3],
+                      row[4] * 256 + row[5], r + 1 < CONFIG_ROWS ? "," : "");
+        out += line;
+    }
+    out += last ? "    ]\n  }\n" : "    ]\n  },\n";
+}
+
+const char *mode_words(int mode)
+{
+    switch (mode) {
+    case 0: return "Tx1 slave, Tx2 slave";
+    case 1: return "Tx1 master, Tx2 slave";
+    case 2: return "Tx1 slave, Tx2 master";
+    case 3: return "Tx1 master, Tx2 master";
+    default: return "unknown to this program";
+    }
+}
+
+}  // namespace
+
+int Config_Function_Code(int byte)
+{
+    for (int f : kFunctions)
+        if (byte == f)
+            return f;
+    return 0;
+}
+
+std::string Config_To_Json(const Configuration &c, std::vector<std::string> *warnings)
+{
+    char head[160];
+    std::snprintf(head, sizeof head, "{\n  \"format\": \"%s\",\n  \"ident\": %d,\n  \"mode\": %d,\n  \"device_id\": %d,\n",
+                  CONFIG_FORMAT, c.ident, c.mode, c.device_id);
+    std::string out = head;
+    port_text(out, "tx1", c.tx1, warnings, false);
+    port_text(out, "tx2", c.tx2, warnings, true);
+    out += "}\n";
+    return out;
+}
+
+bool Config_From_Json(const std::string &text, Configuration &c, std::string &error,
+                      std::vector<std::string> &warnings)
+{
+    std::vector<std::string> found;
+    try {
+        json root = json::parse(text);
+        if (!root.is_object())
+            throw Refusal{"the file is not a JSON object"};
+        const json &format = member(root, "format", "");
+        if (!format.is_string() || format.get<std::string>() != CONFIG_FORMAT)
+            throw Refusal{std::string("format: not \"") + CONFIG_FORMAT + "\""};
+        unknown_keys(root, {"format", "ident", "mode", "device_id", "tx1", "tx2"}, "", found);
+        Configuration read;
+        read.ident = number(root, "ident", "", 0, 255);
+        read.mode = number(root, "mode", "", 0, 65535);
+        read.device_id = number(root, "device_id", "", 0, 65535);
+        read.tx1 = port_of(root, "tx1", found);
+        read.tx2 = port_of(root, "tx2", found);
+        c = read;
+    } catch (const Refusal &r) {
+        error = r.text;
+        return false;
+    } catch (const json::exception &e) {
+        error = std::string("not valid JSON: ") + e.what();
+        return false;
+    }
+    warnings.insert(warnings.end(), found.begin(), found.end());
+    return true;
+}
+
+bool Config_Load_File(const std::string &path, Configuration &c, std::string &error,
+                      std::vector<std::string> &warnings)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, (size_t)in.gcount());
+        if (text.size() > CONFIG_FILE_MAX) {
+            error = path + ": larger than a configuration can be (" + std::to_string(CONFIG_FILE_MAX / 1024) +
+                    " KiB at most)";
+            return false;
+        }
+    }
+    if (!Config_From_Json(text, c, error, warnings)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
+                      std::vector<std::string> *warnings)
+{
+    std::string text = Config_To_Json(c, warnings);
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            error = path + ": cannot be written";
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot be written";
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string Config_To_Text(const Configuration &c)
+{
+    std::ostringstream s;
+    char ident[8];
+    std::snprintf(ident, sizeof ident, "0x%02X", c.ident);
+    s << "ident = " << ident << "\n";
+    s << "mode = " << c.mode << " (" << mode_words(c.mode) << ")\n";
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &set = kSettings[i];
+        if (set.kind == SETTING_REGISTER && std::string(set.name) != "mode")
+            s << set.name << " = " << Setting_Value(c, set) << "\n";
+    }
+    for (int port = 1; port <= 2; ++port) {
+        bool master = port == 1 ? Mode_Tx1_Master(c.mode) : Mode_Tx2_Master(c.mode);
+        if (!master)
+            continue;
+        const PortConfig &p = Port_Of(c, port);
+        for (int r = 0; r < CONFIG_ROWS; ++r)
+            s << "tx" << port << ".commands[" << r + 1 << "] = " << Command_Row_Text(p.commands[(size_t)r]) << "\n";
+    }
+    return s.str();
+}

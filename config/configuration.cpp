@@ -1,0 +1,217 @@
+#include "config/configuration.h"
+
+#include "config/register_map.h"
+#include "modbus/modbus_api.h"
+#include "platform/orn_status.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRowReadReply = 11;   // a row read is answered with 11 bytes
+
+}  // namespace
+
+// The register map as Read all and Write all move it, in that order.
+const Setting kSettings[] = {
+    {"device_id", REG_DEVICE_ID, SETTING_REGISTER, 0, false, false, 0, 65535},
+    {"mode", REG_MODE, SETTING_REGISTER, 0, false, true, 0, 65535},
+    {"tx1.baud", REG_TX1_BAUD, SETTING_REGISTER, 1, false, true, 0, 65535},
+    {"tx1.format", REG_TX1_FORMAT, SETTING_REGISTER, 1, false, true, 0, 65535},
+    {"tx1.commands", BLOCK_TX1_COMMANDS, SETTING_TABLE, 1, true, true, 0, 0},
+    {"tx2.baud", REG_TX2_BAUD, SETTING_REGISTER, 2, false, true, 0, 65535},
+    {"tx2.format", REG_TX2_FORMAT, SETTING_REGISTER, 2, false, true, 0, 65535},
+    {"tx2.commands", BLOCK_TX2_COMMANDS, SETTING_TABLE, 2, true, true, 0, 0},
+    {"tx1.timeout", REG_TX1_TIMEOUT, SETTING_REGISTER, 1, true, true, 0, 65535},
+    {"tx1.interval", REG_TX1_INTERVAL, SETTING_REGISTER, 1, true, true, 0, 65535},
+    {"tx2.timeout", REG_TX2_TIMEOUT, SETTING_REGISTER, 2, true, true, 0, 65535},
+    {"tx2.interval", REG_TX2_INTERVAL, SETTING_REGISTER, 2, true, true, 0, 65535},
+};
+const int kSettingCount = (int)(sizeof kSettings / sizeof kSettings[0]);
+
+bool Mode_Known(int mode) { return mode >= 0 && mode <= 3; }
+bool Mode_Tx1_Master(int mode) { return Mode_Known(mode) && (mode & 1); }
+bool Mode_Tx2_Master(int mode) { return Mode_Known(mode) && (mode & 2); }
+int Mode_Of(bool tx1_master, bool tx2_master) { return (tx1_master ? 1 : 0) | (tx2_master ? 2 : 0); }
+
+static bool port_master(int mode, int port)
+{
+    return port == 1 ? Mode_Tx1_Master(mode) : port == 2 ? Mode_Tx2_Master(mode) : false;
+}
+
+PortConfig &Port_Of(Configuration &c, int port) { return port == 2 ? c.tx2 : c.tx1; }
+const PortConfig &Port_Of(const Configuration &c, int port) { return port == 2 ? c.tx2 : c.tx1; }
+
+int &Setting_Value(Configuration &c, const Setting &s)
+{
+    switch (s.address) {
+    case REG_MODE: return c.mode;
+    case REG_DEVICE_ID: return c.device_id;
+    case REG_TX1_BAUD: case REG_TX2_BAUD: return Port_Of(c, s.port).baud;
+    case REG_TX1_FORMAT: case REG_TX2_FORMAT: return Port_Of(c, s.port).format;
+    case REG_TX1_TIMEOUT: case REG_TX2_TIMEOUT: return Port_Of(c, s.port).timeout;
+    default: return Port_Of(c, s.port).interval;
+    }
+}
+
+int Setting_Value(const Configuration &c, const Setting &s)
+{
+    return Setting_Value(const_cast<Configuration &>(c), s);
+}
+
+namespace {
+
+ConfigObserver sSilent;   // for callers that watch nothing
+
+int read_register(ModbusLink &link, int address, int *value)
+{
+    return ORN_RW(link, 3, address, 1, ORN_RW_DELAY_S, value);
+}
+
+// Command rows 1-40 of a port's table, each told as it arrives.
+int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObserver &o)
+{
+    for (int row = 1; row <= CONFIG_ROWS; ++row) {
+        Set_Array(link.frame, link.slave, 3, s.address, row);
+        int bytes[6];
+        int r = ORN_Read_Array(link, 8, kRowReadReply, 3, bytes);
+        if (r <= 0)
+            return r;
+        CommandRow &dst = port.commands[(size_t)row - 1];
+        for (int i = 0; i < 6; ++i)
+            dst[(size_t)i] = (uint8_t)bytes[i];
+        o.row(s.port, row, dst);
+    }
+    return 1;
+}
+
+// Rows 1-40, each with its 0-based row index.
+int write_table(ModbusLink &link, const Setting &s, const PortConfig &port)
+{
+    for (int index = 0; index < CONFIG_ROWS; ++index) {
+        int bytes[6];
+        for (int i = 0; i < 6; ++i)
+            bytes[i] = port.commands[(size_t)index][(size_t)i];
+        int length = Set_W_Array(link.frame, link.slave, 6, s.address, 3, bytes, (signed char)index);
+        int r = ORN_Write_Para(link, length, length);
+        if (r == 0)
+            return ORN_TIMEOUT;   // no reply is a failed write, not a wrong setting
+        if (r < 0)
+            return r;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, int *ident_word)
+{
+    ConfigObserver &o = observer ? *observer : sSilent;
+    o.started(CONFIG_PROGRESS_STEPS);
+    int ident = 0, r;
+    if ((r = read_register(link, REG_IDENT, &ident)) <= 0)
+        return r;
+    if (ident_word)
+        *ident_word = ident;
+    if (((ident >> 8) & 0xFF) != IDENT_MARKER_BYTE)
+        return CONFIG_NOT_A_CONVERTER;
+    c.ident = ident & 0xFF;
+    o.ident(c.ident);
+    o.step();
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        if (s.kind == SETTING_TABLE) {
+            if (port_master(c.mode, s.port) && (r = read_table(link, s, Port_Of(c, s.port), o)) <= 0)
+                return r;
+            o.step();   // whether or not the table was read
+            continue;
+        }
+        int value = 0;
+        if ((r = read_register(link, s.address, &value)) <= 0)
+            return r;
+        Setting_Value(c, s) = value;
+        if (s.address == REG_MODE) {
+            o.mode(value);
+            o.step();
+            o.step();   // the master-only controls follow the mode: a step of their own
+        } else {
+            o.value(s, value);
+            o.step();
+        }
+    }
+    o.finished();
+    return 1;
+}
+
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer)
+{
+    ConfigObserver &o = observer ? *observer : sSilent;
+    o.started(CONFIG_PROGRESS_STEPS);
+    if (!Mode_Known(c.mode))
+        return 0;   // no Master/Slave choice: nothing is sent
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        if (!s.written)
+            continue;
+        int r = 1;
+        if (s.kind == SETTING_TABLE) {
+            if (port_master(c.mode, s.port))
+                r = write_table(link, s, Port_Of(c, s.port));
+        } else {
+            int echo = 0;
+            r = ORN_RW(link, 6, s.address, Setting_Value(c, s), ORN_RW_DELAY_S, &echo);
+        }
+        if (r <= 0)
+            return r;
+        o.step();
+    }
+    o.finished();
+    return 1;
+}
+
+int Config_Write_Device_Id(ModbusLink &link, int device_id)
+{
+    int echo = 0;
+    return ORN_RW(link, 6, REG_DEVICE_ID, device_id, ORN_RW_DELAY_S, &echo);
+}
+
+int Config_Read_Buffer(ModbusLink &link, std::array<uint16_t, CONFIG_BUFFER_WORDS> &words)
+{
+    int values[CONFIG_BUFFER_WORDS] = {};
+    int r = ORN_RW(link, 3, BLOCK_DATA_BUFFER, CONFIG_BUFFER_WORDS, ORN_RW_DELAY_S, values);
+    if (r <= 0)
+        return r;
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = (uint16_t)(values[i] & 0xFFFF);
+    return 1;
+}
+
+std::string Command_Row_Text(const CommandRow &row)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "[%d, %d, %d, %d]", row[0], row[1], row[2] * 256 + row[3],
+                  row[4] * 256 + row[5]);
+    return text;
+}
+
+std::vector<Difference> Config_Differences(const Configuration &a, const Configuration &b)
+{
+    std::vector<Difference> out;
+    auto add = [&](std::string key, std::string from, std::string to) {
+        if (from != to)
+            out.push_back({std::move(key), std::move(from), std::move(to)});
+    };
+    add("ident", std::to_string(a.ident), std::to_string(b.ident));
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        if (s.kind == SETTING_REGISTER) {
+            add(s.name, std::to_string(Setting_Value(a, s)), std::to_string(Setting_Value(b, s)));
+            continue;
+        }
+        const PortConfig &pa = Port_Of(a, s.port), &pb = Port_Of(b, s.port);
+        for (int r = 0; r < CONFIG_ROWS; ++r)
+            add(std::string(s.name) + "[" + std::to_string(r + 1) + "]", Command_Row_Text(pa.commands[(size_t)r]),
+                Command_Row_Text(pb.commands[(size_t)r]));
+    }
+    return out;
+}

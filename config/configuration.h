@@ -1,0 +1,117 @@
+// The converter's whole configuration as plain data, and the operations that
+// read it from the device and write it back through a link.  Nothing here
+// knows of panels or controls: the GUI shows a Configuration, the command
+// line prints one, and a file keeps one.
+#pragma once
+
+#include "modbus/link.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int CONFIG_ROWS = 40;           // command rows of each port
+inline constexpr int CONFIG_BUFFER_WORDS = 500;  // words of the data buffer
+
+// A command row: six bytes (slave, function, address hi, lo, count or value
+// hi, lo), as the device keeps it.
+using CommandRow = std::array<uint8_t, 6>;
+
+struct PortConfig {
+    int baud = 0;        // baud-rate code, passed unchanged
+    int format = 0;      // character-format code, passed unchanged
+    int timeout = 0;     // reply time-out, used while the port is master
+    int interval = 0;    // command interval, used while the port is master
+    std::array<CommandRow, CONFIG_ROWS> commands{};   // sent while the port is master
+    bool operator==(const PortConfig &) const = default;
+};
+
+struct Configuration {
+    int ident = 0;       // low byte of the identification word (read only)
+    int mode = 0;        // mode word: 0 both slave, 1 Tx1 master, 2 Tx2 master, 3 both master
+    int device_id = 0;   // the device's own slave address on its field ports
+    PortConfig tx1, tx2;
+    bool operator==(const Configuration &) const = default;
+};
+
+// Which port is master for a mode word; both false for a word outside 0-3.
+bool Mode_Tx1_Master(int mode);
+bool Mode_Tx2_Master(int mode);
+bool Mode_Known(int mode);
+// The mode word for the master flags (never fails: every pair has one).
+int Mode_Of(bool tx1_master, bool tx2_master);
+
+// ---- the settings, each described once ----
+
+enum SettingKind { SETTING_REGISTER, SETTING_TABLE };
+
+struct Setting {
+    const char *name;       // its key in a configuration file ("tx1.baud")
+    int address;            // register or block address
+    SettingKind kind;
+    int port;               // 0 the device, 1 Tx1, 2 Tx2
+    bool master_only;       // shown, read and written only while its port is master
+    bool written;           // Write all sends it (the device ID has a write of its own)
+    int lo, hi;             // the values it takes
+};
+
+// In the order Read all reads them; Write all writes the written ones in
+// the same order.  The identification word is read before them all.
+extern const Setting kSettings[];
+extern const int kSettingCount;
+
+// A register setting's value in a configuration, by the setting.
+int &Setting_Value(Configuration &c, const Setting &s);
+int Setting_Value(const Configuration &c, const Setting &s);
+PortConfig &Port_Of(Configuration &c, int port);
+const PortConfig &Port_Of(const Configuration &c, int port);
+
+// ---- talking to the device ----
+
+// Told as Read all and Write all go along.
+struct ConfigObserver {
+    virtual ~ConfigObserver() = default;
+    virtual void started(int steps) { (void)steps; }          // the progress runs 0..steps
+    virtual void step() {}                                    // one step further
+    virtual void ident(int low_byte) { (void)low_byte; }      // the identification word checked out
+    virtual void value(const Setting &, int value) { (void)value; }            // a register arrived
+    virtual void mode(int mode) { (void)mode; }               // the mode word arrived
+    virtual void row(int port, int row, const CommandRow &bytes) { (void)port, (void)row, (void)bytes; }
+    virtual void finished() {}                                // everything went through
+};
+
+inline constexpr int CONFIG_PROGRESS_STEPS = 15;
+inline constexpr int IDENT_MARKER_BYTE = 0xE8;   // high byte of a converter's identification word
+
+// Reads the whole configuration into c: the frames and the order of Read
+// all.  1 on success; CONFIG_NOT_A_CONVERTER when the identification word
+// is another device's (*ident_word tells it when given); otherwise the
+// first failed exchange's result (0 or negative).  c holds what arrived.
+inline constexpr int CONFIG_NOT_A_CONVERTER = -1;
+int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer = nullptr, int *ident_word = nullptr);
+
+// Writes c (all but the identification and the device ID) with the frames
+// and the order of Write all.  1 on success; 0 when c.mode is not 0-3
+// (nothing is sent); otherwise the first failed exchange's result (a row
+// write that got no reply gives ORN_TIMEOUT).
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr);
+
+// Writes the device's own slave address: 1, or the failed result.
+int Config_Write_Device_Id(ModbusLink &link, int device_id);
+
+// Reads the 500-word data buffer (raw words): 1, or the failed result.
+int Config_Read_Buffer(ModbusLink &link, std::array<uint16_t, CONFIG_BUFFER_WORDS> &words);
+
+// ---- comparing ----
+
+struct Difference {
+    std::string key;     // "tx1.baud", "tx2.commands[5]"
+    std::string from, to;   // as text
+};
+// What differs between two configurations, in file order.  Settings a
+// device ignores in its mode (the tables and timings of a slave port) are
+// compared too: a file keeps them.
+std::vector<Difference> Config_Differences(const Configuration &a, const Configuration &b);
+// A command row as "[slave, function, address, count]".
+std::string Command_Row_Text(const CommandRow &row);
