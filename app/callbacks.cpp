@@ -1,7 +1,7 @@
 #include "app/callbacks.h"
 
 #include "app/shell.h"
-#include "config/orn_rw_api.h"
+#include "panel/orn_rw_api.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "menu/orn_menu.h"
 #include "panel/orn_panel_fun.h"

@@ -1,7 +1,7 @@
 #include "app/shell.h"
 
 #include "app/callbacks.h"
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
@@ -33,34 +33,34 @@ void Scan_Form_initial()
     int lang = Lang_Read_Setting();
     int item = lang == 1 ? MENUBAR_LANG_TCHINESE : MENUBAR_LANG_ENGLISH;
     int charset = lang == 1 ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET;
-    SetPanelCharacterSet(gvPanel, charset);
-    SetMenuBarAttribute(gvMenu, item, ATTR_CHECKED, 1);
+    SetPanelCharacterSet(gv.panel, charset);
+    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, 1);
     language_Trans(lang);
-    gvLang = lang;
+    gv.lang = lang;
     // The keyboard starts in the port list, on its first port: Enter picks it.
-    SetActiveCtrl(gvScan, SCAN_COM_LIST);
+    SetActiveCtrl(gv.scan, SCAN_COM_LIST);
 }
 
 void Return_To_Scan()
 {
-    Link_Close(gvLink);
-    HidePanel(gvPanel);
+    Link_Close(gv.link);
+    HidePanel(gv.panel);
     Scan_Form_initial();
-    DisplayPanel(gvScan);
+    DisplayPanel(gv.scan);
 }
 
 int App_Start()
 {
     App_Register_Callbacks();
-    gvScan = LoadPanel(0, "..\\ui\\Scan.uir", SCAN);
-    if (gvScan < 0)
+    gv.scan = LoadPanel(0, "..\\ui\\Scan.uir", SCAN);
+    if (gv.scan < 0)
         return report_load_failure();
-    gvPanel = LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN);
-    if (gvPanel < 0)
+    gv.panel = LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN);
+    if (gv.panel < 0)
         return report_load_failure();
-    gvMenu = GetPanelMenuBar(gvPanel);
+    gv.menu = GetPanelMenuBar(gv.panel);
     Scan_Form_initial();
-    DisplayPanel(gvScan);
+    DisplayPanel(gv.scan);
     return 0;
 }
 
@@ -74,7 +74,7 @@ void on_signal(int) { sSignalled = 1; }
 
 void App_Run_Loop()
 {
-    while (!gQuit && !sSignalled) {
+    while (!gv.quit && !sSignalled) {
         ProcessSystemEvents();
         Sleep_S(kLoopSleepS);
     }
@@ -101,8 +101,8 @@ int App_Main(int argc, char **argv)
 int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*data2*/)
 {
     if (event == EVENT_CLOSE) {
-        DiscardPanel(gvScan);
-        gQuit = 1;
+        DiscardPanel(gv.scan);
+        gv.quit = 1;
     }
     if (data1 == VAL_F1_VKEY)
         Show_Help_Topic(HELP_SCAN);
@@ -112,16 +112,16 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
 int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
 {
     if (event == EVENT_CLOSE) {
-        Link_Close(gvLink);
-        DiscardPanel(gvPanel);
-        gQuit = 1;
+        Link_Close(gv.link);
+        DiscardPanel(gv.panel);
+        gv.quit = 1;
     }
     return 0;
 }
 
 void Exit_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
-    DiscardPanel(gvPanel);
-    DiscardPanel(gvScan);
-    gQuit = 1;
+    DiscardPanel(gv.panel);
+    DiscardPanel(gv.scan);
+    gv.quit = 1;
 }

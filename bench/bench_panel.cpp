@@ -1,9 +1,9 @@
 // Read all and one polling tick on the real main panel (offscreen) against
 // the simulated converter: time beyond the mandated waits.  Prints a table.
 //   bench_panel STAGE_DIR ORN-DEVSIM-PATH [REPEATS]
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
-#include "config/orn_rw_api.h"
+#include "panel/orn_rw_api.h"
 #include "modbus/modbus_api.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
@@ -77,9 +77,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the panels from %s\n", bin.c_str());
         return 1;
     }
-    gvLink.port = kCom;
-    gvLink.slave = 1;
-    if (Link_Open(gvLink) < 0) {
+    gv.link.port = kCom;
+    gv.link.slave = 1;
+    if (Link_Open(gv.link) < 0) {
         std::fprintf(stderr, "cannot open the simulator's port\n");
         return 1;
     }
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         ProcessSystemEvents();   // the 500 cell updates reach the screen
         tick.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
     }
-    Link_Close(gvLink);
+    Link_Close(gv.link);
     kill(sim, SIGTERM);
     waitpid(sim, nullptr, 0);
 

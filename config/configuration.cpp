@@ -3,6 +3,7 @@
 #include "config/register_map.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
+#include "ui/ui_ids.h"
 
 #include <cstdio>
 
@@ -12,20 +13,21 @@ constexpr int kRowReadReply = 11;   // a row read is answered with 11 bytes
 
 }  // namespace
 
-// The register map as Read all and Write all move it, in that order.
+// The register map as Read all and Write all move it, in that order, with
+// the panel's control for each setting and its label in both languages.
 const Setting kSettings[] = {
-    {"device_id", REG_DEVICE_ID, SETTING_REGISTER, 0, false, false, 0, 65535},
-    {"mode", REG_MODE, SETTING_REGISTER, 0, false, true, 0, 65535},
-    {"tx1.baud", REG_TX1_BAUD, SETTING_REGISTER, 1, false, true, 0, 65535},
-    {"tx1.format", REG_TX1_FORMAT, SETTING_REGISTER, 1, false, true, 0, 65535},
-    {"tx1.commands", BLOCK_TX1_COMMANDS, SETTING_TABLE, 1, true, true, 0, 0},
-    {"tx2.baud", REG_TX2_BAUD, SETTING_REGISTER, 2, false, true, 0, 65535},
-    {"tx2.format", REG_TX2_FORMAT, SETTING_REGISTER, 2, false, true, 0, 65535},
-    {"tx2.commands", BLOCK_TX2_COMMANDS, SETTING_TABLE, 2, true, true, 0, 0},
-    {"tx1.timeout", REG_TX1_TIMEOUT, SETTING_REGISTER, 1, true, true, 0, 65535},
-    {"tx1.interval", REG_TX1_INTERVAL, SETTING_REGISTER, 1, true, true, 0, 65535},
-    {"tx2.timeout", REG_TX2_TIMEOUT, SETTING_REGISTER, 2, true, true, 0, 65535},
-    {"tx2.interval", REG_TX2_INTERVAL, SETTING_REGISTER, 2, true, true, 0, 65535},
+    {"device_id", REG_DEVICE_ID, SETTING_REGISTER, 0, false, false, 0, 65535, MAIN_DEVICE_ID, {nullptr, nullptr}},
+    {"mode", REG_MODE, SETTING_REGISTER, 0, false, true, 0, 65535, 0, {nullptr, nullptr}},
+    {"tx1.baud", REG_TX1_BAUD, SETTING_REGISTER, 1, false, true, 0, 65535, MAIN_TX1_BAUD, {"Tx1 Baud rate", "Tx1 鮑率"}},
+    {"tx1.format", REG_TX1_FORMAT, SETTING_REGISTER, 1, false, true, 0, 65535, MAIN_TX1_FORMAT, {"Tx1 RTU", "Tx1 位元形態"}},
+    {"tx1.commands", BLOCK_TX1_COMMANDS, SETTING_TABLE, 1, true, true, 0, 0, MAIN_TX1_COMMANDS, {"Tx1 Command", "Tx1 通訊指令"}},
+    {"tx2.baud", REG_TX2_BAUD, SETTING_REGISTER, 2, false, true, 0, 65535, MAIN_TX2_BAUD, {"Tx2 Baud rate", "Tx2 鮑率"}},
+    {"tx2.format", REG_TX2_FORMAT, SETTING_REGISTER, 2, false, true, 0, 65535, MAIN_TX2_FORMAT, {"Tx2 RTU", "Tx2 位元形態"}},
+    {"tx2.commands", BLOCK_TX2_COMMANDS, SETTING_TABLE, 2, true, true, 0, 0, MAIN_TX2_COMMANDS, {"Tx2 Command", "Tx2 通訊指令"}},
+    {"tx1.timeout", REG_TX1_TIMEOUT, SETTING_REGISTER, 1, true, true, 0, 65535, MAIN_TX1_TIMEOUT, {"Tx1 TimeOut", "Tx1 等待回覆"}},
+    {"tx1.interval", REG_TX1_INTERVAL, SETTING_REGISTER, 1, true, true, 0, 65535, MAIN_TX1_INTERVAL, {"Tx1 Interval", "Tx1 指令間隔"}},
+    {"tx2.timeout", REG_TX2_TIMEOUT, SETTING_REGISTER, 2, true, true, 0, 65535, MAIN_TX2_TIMEOUT, {"Tx2 TimeOut", "Tx2 等待回覆"}},
+    {"tx2.interval", REG_TX2_INTERVAL, SETTING_REGISTER, 2, true, true, 0, 65535, MAIN_TX2_INTERVAL, {"Tx2 Interval", "Tx2 指令間隔"}},
 };
 const int kSettingCount = (int)(sizeof kSettings / sizeof kSettings[0]);
 

@@ -51,9 +51,11 @@ struct Setting {
     int address;            // register or block address
     SettingKind kind;
     int port;               // 0 the device, 1 Tx1, 2 Tx2
-    bool master_only;       // shown, read and written only while its port is master
+    bool master_only;       // shown only while its port is master (a table is also read and written only then)
     bool written;           // Write all sends it (the device ID has a write of its own)
     int lo, hi;             // the values it takes
+    int control;            // the main panel's control that shows it (0: none; the mode has its toggles)
+    const char *label[2];   // that control's label in English and Traditional Chinese (null: the panel's own)
 };
 
 // In the order Read all reads them; Write all writes the written ones in

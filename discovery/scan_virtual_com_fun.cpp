@@ -2,9 +2,9 @@
 
 #include "discovery/port_names.h"
 
-#include "app/shared_state.h"
-#include "app/status_text.h"
-#include "config/orn_rw_api.h"
+#include "ui/gui_state.h"
+#include "ui/status_text.h"
+#include "panel/orn_rw_api.h"
 #include "panel/orn_panel_fun.h"
 #include "menu/help_topics.h"
 #include "platform/device_list.h"
@@ -64,14 +64,14 @@ void probe_ports()
 {
     FILE *in = std::fopen("ALL_COM.txt", "r");
     FILE *out = std::fopen("Com_Num.txt", "w");
-    ClearListCtrl(gvScan, SCAN_COM_LIST);
+    ClearListCtrl(gv.scan, SCAN_COM_LIST);
     char line[kLineMax + 1];
     while (in && out && read_line(in, line)) {
         int port = find_COMx(line);
         char name[16];
         std::snprintf(name, sizeof name, "COM%d", port);
         if (OpenCom(port, name) >= 0) {
-            InsertListItem(gvScan, SCAN_COM_LIST, -1, line, port);
+            InsertListItem(gv.scan, SCAN_COM_LIST, -1, line, port);
             std::fprintf(out, "%s\n", name);
         }
         CloseCom(port);
@@ -103,7 +103,7 @@ void Scan_USB_Virtual_ComPort_to_list()
     // A folder that cannot be written ends the scan with an empty list.
     if (!filter_lines("All_DEV.txt", "ALL_COM.txt", names_a_port) ||
         !filter_lines("ALL_COM.txt", "USB_COM.txt", names_the_converter)) {
-        ClearListCtrl(gvScan, SCAN_COM_LIST);
+        ClearListCtrl(gv.scan, SCAN_COM_LIST);
         return;
     }
     probe_ports();
@@ -136,41 +136,41 @@ void first_contact(int panel, int list)
     std::snprintf(name, sizeof name, "COM%d", port);
     if (OpenCom(port, name) < 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Open USB Com Error");
-        Link_Close(gvLink);
+        Link_Close(gv.link);
         return;
     }
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 1);
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_MAX_VALUE, 3);
     SetCtrlVal(panel, SCAN_PROGRESS, 0);
-    gvLink.port = port;
-    gvLink.slave = 1;
+    gv.link.port = port;
+    gv.link.slave = 1;
     Set_Status(panel, SCAN_STATUS, VAL_BLUE, "Reading");
     Advance_Progress(panel, SCAN_PROGRESS);
     if (Read_all_Paras() <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        Link_Close(gvLink);
+        Link_Close(gv.link);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     if (Read_data_buffer() <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        Link_Close(gvLink);
+        Link_Close(gv.link);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
     if (!Show_Mode_Warning())
-        Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 0);
-    HidePanel(gvScan);
+    HidePanel(gv.scan);
     Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");
     // The main panel comes up on top with the keyboard, maximised if asked.
-    SetPanelAttribute(gvPanel, ATTR_ACTIVATE_WHEN_DISPLAYED, 1);
+    SetPanelAttribute(gv.panel, ATTR_ACTIVATE_WHEN_DISPLAYED, 1);
     int maximise = 0;
     GetCtrlVal(panel, SCAN_MODE, &maximise);
     if (maximise)
-        SetPanelAttribute(gvPanel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
-    DisplayPanel(gvPanel);
+        SetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
+    DisplayPanel(gv.panel);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lang/lang_api.h"
 
-#include "app/shared_state.h"
+#include "config/configuration.h"
+#include "ui/gui_state.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
@@ -13,29 +14,13 @@ struct Bilingual {
     const char *text[2];   // English, Traditional Chinese
 };
 
-// Labels of main-panel controls (MAIN_OPERATION_TEXT: its value).
+// Labels of the main panel's controls that are no setting (the settings'
+// labels are in the settings table; MAIN_OPERATION_TEXT: its value).
 constexpr Bilingual kLabels[] = {
     {MAIN_WRITE_ALL, {"Write all", "寫入全部"}},
     {MAIN_READ_ALL, {"Read all", "讀取全部"}},
-    {MAIN_TX2_BAUD, {"Tx2 Baud rate", "Tx2 鮑率"}},
-    {MAIN_TX2_FORMAT, {"Tx2 RTU", "Tx2 位元形態"}},
-    {MAIN_TX2_COMMANDS, {"Tx2 Command", "Tx2 通訊指令"}},
-    {MAIN_TX1_COMMANDS, {"Tx1 Command", "Tx1 通訊指令"}},
-    {MAIN_TX1_BAUD, {"Tx1 Baud rate", "Tx1 鮑率"}},
-    {MAIN_TX1_FORMAT, {"Tx1 RTU", "Tx1 位元形態"}},
     {MAIN_DATA_BUFFER, {"Data Buffer", "內存資料"}},
-    {MAIN_TX2_TIMEOUT, {"Tx2 TimeOut", "Tx2 等待回覆"}},
-    {MAIN_TX2_INTERVAL, {"Tx2 Interval", "Tx2 指令間隔"}},
-    {MAIN_TX1_INTERVAL, {"Tx1 Interval", "Tx1 指令間隔"}},
-    {MAIN_TX1_TIMEOUT, {"Tx1 TimeOut", "Tx1 等待回覆"}},
     {MAIN_OPERATION_TEXT, {"Operation", "操作介面"}},
-};
-
-// The order in which the labels are applied.
-constexpr int kLabelOrder[] = {
-    MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_TX1_BAUD, MAIN_TX1_FORMAT, MAIN_TX2_BAUD, MAIN_TX2_FORMAT,
-    MAIN_TX1_COMMANDS, MAIN_TX2_COMMANDS, MAIN_DATA_BUFFER, MAIN_TX1_TIMEOUT, MAIN_TX1_INTERVAL,
-    MAIN_TX2_TIMEOUT, MAIN_TX2_INTERVAL,
 };
 
 constexpr const char *kBufferOnText[2] = {"Reading", "讀取中"};
@@ -121,6 +106,11 @@ void language_database(int control, int lang, char *text, size_t size)
             std::snprintf(text, size, "%s", l.text[lang]);
             return;
         }
+    for (int i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].control == control && kSettings[i].label[lang]) {
+            std::snprintf(text, size, "%s", kSettings[i].label[lang]);
+            return;
+        }
 }
 
 void language_Trans(int lang)
@@ -128,19 +118,21 @@ void language_Trans(int lang)
     if (lang != LANG_TCHINESE)
         lang = LANG_ENGLISH;
     char text[64];
-    for (int id : kLabelOrder) {
-        language_database(id, lang, text, sizeof text);
-        SetCtrlAttribute(gvPanel, id, ATTR_LABEL_TEXT, text);
-    }
+    for (const Bilingual &l : kLabels)
+        if (l.id != MAIN_OPERATION_TEXT)
+            SetCtrlAttribute(gv.panel, l.id, ATTR_LABEL_TEXT, l.text[lang]);
+    for (int i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].control && kSettings[i].label[lang])
+            SetCtrlAttribute(gv.panel, kSettings[i].control, ATTR_LABEL_TEXT, kSettings[i].label[lang]);
     language_database(MAIN_OPERATION_TEXT, lang, text, sizeof text);
-    SetCtrlVal(gvPanel, MAIN_OPERATION_TEXT, text);
-    SetCtrlAttribute(gvPanel, MAIN_READ_BUFFER, ATTR_ON_TEXT, kBufferOnText[lang]);
-    SetCtrlAttribute(gvPanel, MAIN_READ_BUFFER, ATTR_OFF_TEXT, kBufferOffText[lang]);
+    SetCtrlVal(gv.panel, MAIN_OPERATION_TEXT, text);
+    SetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_ON_TEXT, kBufferOnText[lang]);
+    SetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_OFF_TEXT, kBufferOffText[lang]);
     for (const Bilingual &m : kMenus)
-        SetMenuBarAttribute(gvMenu, m.id, ATTR_MENU_NAME, m.text[lang]);
+        SetMenuBarAttribute(gv.menu, m.id, ATTR_MENU_NAME, m.text[lang]);
     for (const Bilingual &i : kItems)
-        SetMenuBarAttribute(gvMenu, i.id, ATTR_ITEM_NAME, i.text[lang]);
+        SetMenuBarAttribute(gv.menu, i.id, ATTR_ITEM_NAME, i.text[lang]);
     for (const Bilingual &p : kPictures)
-        DisplayImageFile(gvPanel, p.id, p.text[lang]);
+        DisplayImageFile(gv.panel, p.id, p.text[lang]);
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
 }

@@ -1,7 +1,7 @@
 #include "menu/command_files.h"
 
-#include "app/shared_state.h"
-#include "config/command_row.h"
+#include "ui/gui_state.h"
+#include "panel/command_row.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
@@ -80,7 +80,7 @@ int Save_Commands(int selector, const char *path)
 {
     int rows[COMMAND_FILE_ROWS][6];
     for (int r = 0; r < COMMAND_FILE_ROWS; ++r)
-        Command_Row_Take(gvPanel, table_of(selector), r + 1, rows[r]);
+        Command_Row_Take(gv.panel, table_of(selector), r + 1, rows[r]);
     FILE *f = std::fopen(path, "w");
     if (!f)
         return 0;
@@ -101,6 +101,6 @@ int load_Commands(int selector, const char *path)
     if (!Command_File_Parse(text, rows))
         return 0;
     for (int r = 0; r < COMMAND_FILE_ROWS; ++r)
-        Command_Row_Show(gvPanel, table_of(selector), r + 1, rows[r]);
+        Command_Row_Show(gv.panel, table_of(selector), r + 1, rows[r]);
     return 1;
 }

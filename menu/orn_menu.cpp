@@ -1,8 +1,8 @@
 #include "menu/orn_menu.h"
 
-#include "app/shared_state.h"
-#include "app/status_text.h"
-#include "config/command_row.h"
+#include "ui/gui_state.h"
+#include "ui/status_text.h"
+#include "panel/command_row.h"
 #include "menu/command_files.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
@@ -39,9 +39,9 @@ void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
                         VAL_SAVE_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
         if (Save_Commands(tx1 ? 0 : 1, path))
-            Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, tx1 ? "Save Tx1 Commands OK" : "Save Tx2 Commands OK");
+            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, tx1 ? "Save Tx1 Commands OK" : "Save Tx2 Commands OK");
         else
-            Set_Status(gvPanel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
+            Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
     }
     leave_commands_folder();
 }
@@ -56,9 +56,9 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
                         VAL_LOAD_BUTTON, 0, 0, 1, 0, path, sizeof path))
         loaded = load_Commands(tx1 ? 0 : 1, path);
     if (loaded)
-        Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "load Commands OK");
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "load Commands OK");
     else
-        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "No Commands loaded");
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "No Commands loaded");
     leave_commands_folder();
 }
 
@@ -70,31 +70,31 @@ void clear_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
         return;
     const int empty[6] = {0, 0, 0, 0, 0, 0};
     for (int row = 1; row <= COMMAND_FILE_ROWS; ++row)
-        Command_Row_Show(gvPanel, tx1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, row, empty);
+        Command_Row_Show(gv.panel, tx1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, row, empty);
 }
 
 void Contents_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
     // A language other than the two is shown in English, and so is its help.
-    Show_Help_Topic(gvLang == LANG_TCHINESE ? HELP_CONTENTS_TCHINESE : HELP_CONTENTS_ENGLISH);
+    Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_CONTENTS_TCHINESE : HELP_CONTENTS_ENGLISH);
 }
 
 void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     int ticked = 0;
-    GetMenuBarAttribute(gvMenu, item, ATTR_CHECKED, &ticked);
+    GetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, &ticked);
     if (ticked)
         return;
-    SetMenuBarAttribute(gvMenu, MENUBAR_LANG_ENGLISH, ATTR_CHECKED, 0);
-    SetMenuBarAttribute(gvMenu, MENUBAR_LANG_TCHINESE, ATTR_CHECKED, 0);
-    SetMenuBarAttribute(gvMenu, item, ATTR_CHECKED, 1);
+    SetMenuBarAttribute(gv.menu, MENUBAR_LANG_ENGLISH, ATTR_CHECKED, 0);
+    SetMenuBarAttribute(gv.menu, MENUBAR_LANG_TCHINESE, ATTR_CHECKED, 0);
+    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, 1);
     int lang = item == MENUBAR_LANG_TCHINESE ? LANG_TCHINESE : LANG_ENGLISH;
-    SetPanelCharacterSet(gvPanel, lang == LANG_TCHINESE ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET);
+    SetPanelCharacterSet(gv.panel, lang == LANG_TCHINESE ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET);
     language_Trans(lang);
     // A setting that cannot be saved costs the next start, not this switch.
     if (FILE *f = std::fopen("Lang_type.txt", "w")) {
         std::fprintf(f, "%d", lang);
         std::fclose(f);
     }
-    gvLang = lang;
+    gv.lang = lang;
 }

@@ -1,9 +1,10 @@
 #include "panel/orn_panel_fun.h"
 
-#include "app/shared_state.h"
-#include "app/shell.h"
-#include "app/status_text.h"
-#include "config/orn_rw_api.h"
+#include "ui/gui_state.h"
+#include "ui/services.h"
+#include "ui/status_text.h"
+#include "panel/config_view.h"
+#include "panel/orn_rw_api.h"
 #include "config/register_map.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
@@ -19,30 +20,30 @@ namespace {
 // A status word in the current language.
 const char *in_language(const char *english, const char *chinese)
 {
-    return gvLang == LANG_TCHINESE ? chinese : english;
+    return gv.lang == LANG_TCHINESE ? chinese : english;
 }
 
 bool open_port()
 {
-    return Link_Open(gvLink) >= 0;
+    return Link_Open(gv.link) >= 0;
 }
 
 bool polling_runs()
 {
     int enabled = 0;
-    GetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
+    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
     return enabled != 0;
 }
 
 void set_polling(bool on)
 {
-    SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, on ? 1 : 0);
+    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, on ? 1 : 0);
 }
 
 // The port is gone: say so and go back to the scan panel.
 void lost_port()
 {
-    Set_Status(gvPanel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
     Return_To_Scan();
 }
 
@@ -56,7 +57,7 @@ void start_action(int timer)
         lost_port();
         return;
     }
-    SetCtrlAttribute(gvPanel, timer, ATTR_ENABLED, 1);
+    SetCtrlAttribute(gv.panel, timer, ATTR_ENABLED, 1);
 }
 
 // After Read all or Write all: polling resumes on the open port when its
@@ -64,40 +65,23 @@ void start_action(int timer)
 void end_action(int panel, int timer)
 {
     int polling_wanted = 0;
-    GetCtrlVal(gvPanel, MAIN_READ_BUFFER, &polling_wanted);
+    GetCtrlVal(gv.panel, MAIN_READ_BUFFER, &polling_wanted);
     if (!polling_wanted)
-        Link_Close(gvLink);
+        Link_Close(gv.link);
     SetCtrlAttribute(panel, timer, ATTR_ENABLED, 0);
     if (polling_wanted)
         set_polling(true);
-}
-
-void show(int control, int visible)
-{
-    SetCtrlAttribute(gvPanel, control, ATTR_VISIBLE, visible);
-}
-
-// What switching one port to master (or slave) shows and hides.
-void show_port(bool tx1, bool master)
-{
-    show(tx1 ? MAIN_TX1_MASTER_PIC : MAIN_TX2_MASTER_PIC, master);
-    show(tx1 ? MAIN_TX1_SLAVE_PIC : MAIN_TX2_SLAVE_PIC, !master);
-    show(tx1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, master);
-    const int tx1_settings[] = {MAIN_TX1_TIMEOUT, MAIN_TX1_INTERVAL, MAIN_TX1_MASTER_AUX2, MAIN_TX1_MASTER_AUX1};
-    const int tx2_settings[] = {MAIN_TX2_TIMEOUT, MAIN_TX2_INTERVAL, MAIN_TX2_MASTER_AUX1, MAIN_TX2_MASTER_AUX2};
-    for (int control : tx1 ? tx1_settings : tx2_settings)
-        show(control, master);
 }
 
 }  // namespace
 
 bool Show_Mode_Warning()
 {
-    if (gvModeWord >= 0 && gvModeWord <= 3)
+    if (gv.device.mode >= 0 && gv.device.mode <= 3)
         return false;
     char text[256];
-    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gvLang), gvModeWord);
-    Set_Status(gvPanel, MAIN_STATUS, VAL_RED, text);
+    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gv.lang), gv.device.mode);
+    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text);
     return true;
 }
 
@@ -124,13 +108,13 @@ int T_R_PARA_F(int panel, int control, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
     if (Read_all_Paras() > 0) {
         if (!Show_Mode_Warning())
-            Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
     }
     else
-        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
     end_action(panel, control);
     return 0;
 }
@@ -139,14 +123,14 @@ int T_W_PARA_F(int panel, int control, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
     int r = Write_all_Paras();
     if (r > 0)
-        Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, in_language("Write OK", "寫入成功"));
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Write OK", "寫入成功"));
     else if (r == 0)
-        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, in_language("Setting Error", "設定錯誤"));
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Setting Error", "設定錯誤"));
     else
-        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, in_language("Write Error", "寫入錯誤"));
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Write Error", "寫入錯誤"));
     end_action(panel, control);
     return 0;
 }
@@ -165,19 +149,12 @@ int Tx_state_F(int panel, int control, int event, void *, int, int)
     }
     bool tx1 = control == MAIN_TX1_MASTER || control == MAIN_TX1_SLAVE;
     bool master = control == MAIN_TX1_MASTER || control == MAIN_TX2_MASTER;
-    show_port(tx1, master);
+    Panel_Show_Port_Role(tx1 ? 1 : 2, master);
     int partner = tx1 ? (master ? MAIN_TX1_SLAVE : MAIN_TX1_MASTER) : (master ? MAIN_TX2_SLAVE : MAIN_TX2_MASTER);
     SetCtrlVal(panel, partner, 0);
-
-    int tx1_master = 0, tx1_slave = 0, tx2_master = 0, tx2_slave = 0;
-    GetCtrlVal(gvPanel, MAIN_TX1_MASTER, &tx1_master);
-    GetCtrlVal(gvPanel, MAIN_TX1_SLAVE, &tx1_slave);
-    GetCtrlVal(gvPanel, MAIN_TX2_MASTER, &tx2_master);
-    GetCtrlVal(gvPanel, MAIN_TX2_SLAVE, &tx2_slave);
-    if ((tx2_slave && tx1_slave) || (tx2_slave && tx1_master) || (tx2_master && tx1_slave))
-        show(MAIN_DEVICE_ID, 1);
-    else if (tx2_master && tx1_master)
-        show(MAIN_DEVICE_ID, 0);
+    // The device ID follows the new pair of roles; no pair leaves it as it is.
+    if (int mode = Panel_Mode_Of_Toggles(); mode >= 0)
+        Panel_Show_Device_Id_For_Mode(mode);
     return 0;
 }
 
@@ -187,14 +164,14 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
         return 0;
     int id = 0;
     GetCtrlVal(panel, control, &id);
-    if (id == gvDeviceId)
+    if (id == gv.device.device_id)
         return 0;
     // The converter's own address on its field bus: nothing is written
     // until the user has said yes to exactly this change.
     char question[512];
-    std::snprintf(question, sizeof question, Lang_Text(TEXT_ID_QUESTION, gvLang), gvDeviceId, id, gvDeviceId);
-    if (!ConfirmPopup(Lang_Text(TEXT_ID_QUESTION_TITLE, gvLang), question)) {
-        SetCtrlVal(panel, control, gvDeviceId);
+    std::snprintf(question, sizeof question, Lang_Text(TEXT_ID_QUESTION, gv.lang), gv.device.device_id, id, gv.device.device_id);
+    if (!ConfirmPopup(Lang_Text(TEXT_ID_QUESTION_TITLE, gv.lang), question)) {
+        SetCtrlVal(panel, control, gv.device.device_id);
         return 0;
     }
     bool was_polling = polling_runs();
@@ -203,25 +180,24 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
     // The port is opened as the buttons open it: a write needs it, whatever
     // the last action left.
     if (!open_port()) {
-        SetCtrlVal(panel, control, gvDeviceId);
+        SetCtrlVal(panel, control, gv.device.device_id);
         lost_port();
         return 0;
     }
-    Set_Status(gvPanel, MAIN_STATUS, VAL_BLUE, "Writing");
-    int echo = 0;
-    if (ORN_RW(gvLink, 6, REG_DEVICE_ID, id, ORN_RW_DELAY_S, &echo) < 0) {
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
+    if (Config_Write_Device_Id(gv.link, id) < 0) {
         // The field shows what the converter still has.
-        SetCtrlVal(panel, control, gvDeviceId);
-        Set_Status(gvPanel, MAIN_STATUS, VAL_RED, "Write Error");
-        Link_Close(gvLink);
+        SetCtrlVal(panel, control, gv.device.device_id);
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Write Error");
+        Link_Close(gv.link);
         return 0;
     }
-    gvDeviceId = id;
-    Set_Status(gvPanel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
+    gv.device.device_id = id;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
     if (was_polling)
         set_polling(true);
     else
-        Link_Close(gvLink);
+        Link_Close(gv.link);
     return 0;
 }
 

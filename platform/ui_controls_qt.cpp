@@ -3,6 +3,7 @@
 #include "platform/ui_widgets_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -53,6 +54,26 @@ void set_toggle(UiControl &c, bool on)
 
 // Marks ring items made for a code the ring does not list.
 constexpr int kAddedItemRole = Qt::UserRole + 41;
+// Marks table cells tinted as changed.
+constexpr int kMarkedRole = Qt::UserRole + 42;
+
+// The tint of a value that differs from the device's.
+const QColor kMarkTint(0xFF, 0xE3, 0x9A);
+
+void set_marked(UiControl &c, bool on)
+{
+    QWidget *w = c.widget;
+    if (c.marked == on)
+        return;
+    c.marked = on;
+    QPalette pal = w->palette();
+    QPalette plain = QApplication::palette(w);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
+        pal.setColor(role, on ? kMarkTint : plain.color(role));
+    w->setPalette(pal);
+    w->setAutoFillBackground(false);
+    w->update();
+}
 
 QColor color_of(int rgb)
 {
@@ -263,6 +284,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value)
         else
             return UI_ERR_BAD_ATTRIBUTE;
         return 0;
+    case ATTR_MARKED:
+        if (c->kind != KIND_NUMERIC && c->kind != KIND_RING && c->kind != KIND_TOGGLE)
+            return UI_ERR_BAD_ATTRIBUTE;
+        set_marked(*c, value != 0);
+        return 0;
     case ATTR_ENABLED:
         if (c->kind != KIND_TIMER || !c->timer)
             return UI_ERR_BAD_ATTRIBUTE;
@@ -335,6 +361,9 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value)
             return UI_ERR_BAD_ATTRIBUTE;
         *value = c->timer->isActive() ? 1 : 0;
         return 0;
+    case ATTR_MARKED:
+        *value = c->marked ? 1 : 0;
+        return 0;
     default:
         return UI_ERR_BAD_ATTRIBUTE;
     }
@@ -391,6 +420,7 @@ int SetTableCellVal(int panel, int table, Point cell, int value)
     auto [lo, hi] = c->column_range[(size_t)(cell.x - 1)];
     if (value < lo || value > hi)
         return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(c->widget);   // a value set by the program is no change of the user's
     item->setData(Qt::EditRole, value);
     item->setData(kRefusedEntryRole, false);
     item->setData(Qt::ToolTipRole, QString());
@@ -406,6 +436,7 @@ int SetTableCellVal(int panel, int table, Point cell, const char *text)
     QString t = QString::fromUtf8(text ? text : "");
     if (!ring_cell(c, cell) || !c->ring_items.contains(t))
         return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(c->widget);
     item->setText(t);
     return 0;
 }
@@ -439,7 +470,34 @@ int SetTableCellValFromIndex(int panel, int table, Point cell, int index)
         return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
     if (!ring_cell(c, cell) || index < 0 || index >= c->ring_items.size())
         return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(c->widget);
     item->setText(c->ring_items[index]);
+    return 0;
+}
+
+int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int value)
+{
+    UiControl *c = Ui_Control(panel, table);
+    QTableWidgetItem *item = cell_item(c, cell);
+    if (!item)
+        return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
+    if (attribute != ATTR_MARKED)
+        return UI_ERR_BAD_ATTRIBUTE;
+    QSignalBlocker quiet(c->widget);
+    item->setBackground(value ? QBrush(kMarkTint) : QBrush());
+    item->setData(kMarkedRole, value != 0);
+    return 0;
+}
+
+int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *value)
+{
+    UiControl *c = Ui_Control(panel, table);
+    QTableWidgetItem *item = cell_item(c, cell);
+    if (!item)
+        return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
+    if (attribute != ATTR_MARKED || !value)
+        return UI_ERR_BAD_ATTRIBUTE;
+    *value = item->data(kMarkedRole).toBool() ? 1 : 0;
     return 0;
 }
 

@@ -240,6 +240,8 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
                     Ui_Set_Button_Text(b, b->isChecked() ? ctl->on_text : ctl->off_text);
             }
             Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0);
+            if (ctl && ctl->kind == KIND_TOGGLE)
+                Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0);
         });
         break;
     case KIND_ON_OFF:
@@ -255,13 +257,18 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
         spin->setKeyboardTracking(false);
         spin->set_committed(spin->value());
         spin->on_commit = [panel, id] { Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0); };
+        // Every change of the user's (signals are quiet while the program sets it).
+        QObject::connect(spin, &QSpinBox::valueChanged, w, [panel, id](int) { Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0); });
         break;
     }
     case KIND_RING: {
         auto *ring = static_cast<QComboBox *>(w);
         for (int i = 0; i < ring->count(); ++i)
             ring->setItemData(i, i);   // an item's value is its place, from 0
-        QObject::connect(ring, &QComboBox::activated, w, [panel, id](int) { Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(ring, &QComboBox::activated, w, [panel, id](int) {
+            Ui_Dispatch(panel, id, EVENT_COMMIT, 0, 0);
+            Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0);
+        });
         break;
     }
     case KIND_LIST:
@@ -271,6 +278,9 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
     case KIND_TABLE:
         w->installEventFilter(events);
         static_cast<QTableWidget *>(w)->viewport()->installEventFilter(events);
+        QObject::connect(static_cast<QTableWidget *>(w), &QTableWidget::itemChanged, w, [panel, id](QTableWidgetItem *) {
+            Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0);
+        });
         break;
     case KIND_TIMER: {
         auto *timer = new QTimer(w);

@@ -5,9 +5,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -90,6 +98,62 @@ int ConfirmPopup(const char *title, const char *question)
                                         QString::fromUtf8(question ? question : ""),
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return choice == QMessageBox::Yes ? 1 : 0;
+}
+
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3)
+{
+    log_popup(title, message);
+    std::string answer;
+    if (scripted(answer)) {
+        int chosen = std::atoi(answer.c_str());
+        int last = button3 && *button3 ? 3 : button2 && *button2 ? 2 : 1;
+        return chosen >= 1 && chosen <= 3 ? chosen : last;   // no answer: as Escape
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(title ? title : ""), QString::fromUtf8(message ? message : ""),
+                    QMessageBox::NoButton, active_parent());
+    QAbstractButton *buttons[3] = {};
+    const char *labels[3] = {button1, button2, button3};
+    QMessageBox::ButtonRole roles[3] = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    QAbstractButton *last = nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (labels[i] && *labels[i])
+            last = buttons[i] = box.addButton(QString::fromUtf8(labels[i]), roles[i]);
+    box.setEscapeButton(last);
+    box.setDefaultButton(qobject_cast<QPushButton *>(last));
+    box.exec();
+    for (int i = 0; i < 3; ++i)
+        if (buttons[i] && box.clickedButton() == buttons[i])
+            return i + 1;
+    return last == buttons[2] ? 3 : last == buttons[1] ? 2 : 1;
+}
+
+int TextPopup(const char *title, const char *text, const char *close_label, const char *copy_label)
+{
+    log_popup(title, text);
+    std::string answer;
+    if (scripted(answer))
+        return 0;
+    QDialog dialog(active_parent());
+    dialog.setWindowTitle(QString::fromUtf8(title ? title : ""));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *view = new QPlainTextEdit(QString::fromUtf8(text ? text : ""), &dialog);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setMinimumSize(560, 320);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    if (copy_label && *copy_label) {
+        QPushButton *copy = buttons->addButton(QString::fromUtf8(copy_label), QDialogButtonBox::ActionRole);
+        QObject::connect(copy, &QPushButton::clicked, view, [view] { QGuiApplication::clipboard()->setText(view->toPlainText()); });
+    }
+    QPushButton *close = buttons->addButton(QString::fromUtf8(close_label && *close_label ? close_label : "Close"),
+                                            QDialogButtonBox::RejectRole);
+    close->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.exec();
+    return 0;
 }
 
 int FileSelectPopup(const char *directory, const char *default_name, const char *filter, const char *title,

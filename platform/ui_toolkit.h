@@ -16,6 +16,7 @@ enum UiEvent {
     EVENT_CLOSE = 4,           // the user asked to close a panel
     EVENT_TIMER_TICK = 5,      // a timer control's interval ran out
     EVENT_KEYPRESS = 6,        // a key; data1 holds its code
+    EVENT_VAL_CHANGED = 7,     // to the panel: the user changed a control's value (data1 its id)
 };
 inline constexpr int VAL_F1_VKEY = 0x1000;   // data1 of EVENT_KEYPRESS for F1
 
@@ -34,6 +35,7 @@ enum UiAttribute {
     ATTR_MENU_NAME,       // menus: title (text)
     ATTR_ITEM_NAME,       // menu items: text
     ATTR_IMAGE_FILE,      // pictures: the file last displayed (read only)
+    ATTR_MARKED,          // number fields, rings, toggle buttons, table cells: a tint that marks a change
 };
 inline constexpr int VAL_NO_ZOOM = 0;
 inline constexpr int VAL_MAXIMIZE = 1;
@@ -126,6 +128,8 @@ int SetTableCellVal(int panel, int table, Point cell, const char *text);
 int GetTableCellVal(int panel, int table, Point cell, int *value);
 int GetTableCellVal(int panel, int table, Point cell, char *text, size_t size);   // a ring cell reads as its item text
 int SetTableCellValFromIndex(int panel, int table, Point cell, int index);
+int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int value);   // ATTR_MARKED
+int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *value);
 
 // ---- list boxes ----
 int ClearListCtrl(int panel, int control);
@@ -144,6 +148,14 @@ int GetMenuBarAttribute(int menubar, int id, int attribute, char *text, size_t s
 // ---- pop-ups (tests answer them through Ui_Script_Answer) ----
 int MessagePopup(const char *title, const char *message);
 int ConfirmPopup(const char *title, const char *question);   // 1 yes, 0 no
+// A question with up to three buttons (a null or "" label leaves a button
+// out): the number of the button chosen, 1-3; Escape or closing the window
+// chooses the last button given.
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3);
+// A window showing a longer text to read and copy: its Close button (and a
+// Copy button with copy_label, when given) ; returns when it is closed.
+int TextPopup(const char *title, const char *text, const char *close_label, const char *copy_label);
 inline constexpr int VAL_SAVE_BUTTON = 1;
 inline constexpr int VAL_LOAD_BUTTON = 2;
 // Non-zero when a path was chosen; path receives at most size bytes.

@@ -1,6 +1,6 @@
 // Command tables in files: the format byte for byte, what loads and what is
 // refused, and the Save, load and clear menus on the real panel.
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
 #include "menu/command_files.h"
 #include "platform/ui_toolkit.h"
@@ -93,8 +93,8 @@ protected:
     {
         UiTree::SetUp();
         ASSERT_EQ(App_Start(), 0) << Ui_Load_Error();
-        HidePanel(gvScan);
-        DisplayPanel(gvPanel);
+        HidePanel(gv.scan);
+        DisplayPanel(gv.panel);
     }
     void show_rows(int table, const int rows[40][6])
     {
@@ -102,10 +102,10 @@ protected:
             char ring[4] = "N";   // the ring shows a function code as two hex digits
             if (rows[r][1])
                 std::snprintf(ring, sizeof ring, "%02X", rows[r][1]);
-            SetTableCellVal(gvPanel, table, MakePoint(1, r + 1), rows[r][0]);
-            SetTableCellVal(gvPanel, table, MakePoint(2, r + 1), ring);
-            SetTableCellVal(gvPanel, table, MakePoint(3, r + 1), rows[r][2] * 256 + rows[r][3]);
-            SetTableCellVal(gvPanel, table, MakePoint(4, r + 1), rows[r][4] * 256 + rows[r][5]);
+            SetTableCellVal(gv.panel, table, MakePoint(1, r + 1), rows[r][0]);
+            SetTableCellVal(gv.panel, table, MakePoint(2, r + 1), ring);
+            SetTableCellVal(gv.panel, table, MakePoint(3, r + 1), rows[r][2] * 256 + rows[r][3]);
+            SetTableCellVal(gv.panel, table, MakePoint(4, r + 1), rows[r][4] * 256 + rows[r][5]);
         }
     }
     std::string cells(int table)
@@ -114,7 +114,7 @@ protected:
         for (int r = 1; r <= 40; ++r)
             for (int c = 1; c <= 4; ++c) {
                 char t[16];
-                GetTableCellVal(gvPanel, table, MakePoint(c, r), t, sizeof t);
+                GetTableCellVal(gv.panel, table, MakePoint(c, r), t, sizeof t);
                 out += std::string(t) + (c == 4 ? "\n" : " ");
             }
         return out;
@@ -123,8 +123,8 @@ protected:
     {
         char t[64];
         int color = 0;
-        GetCtrlVal(gvPanel, MAIN_STATUS, t, sizeof t);
-        GetCtrlAttribute(gvPanel, MAIN_STATUS, ATTR_TEXT_COLOR, &color);
+        GetCtrlVal(gv.panel, MAIN_STATUS, t, sizeof t);
+        GetCtrlAttribute(gv.panel, MAIN_STATUS, ATTR_TEXT_COLOR, &color);
         char hex[12];
         std::snprintf(hex, sizeof hex, " #%06X", color);
         return t + std::string(hex);
@@ -132,7 +132,7 @@ protected:
     void menu(int item, const char *answer)
     {
         Ui_Script_Answer(answer);
-        Ui_Simulate_Menu(gvMenu, item);
+        Ui_Simulate_Menu(gv.menu, item);
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(CommandMenus, RefusedOrCancelledLoadsLeaveTheTable)
     std::string own = Command_File_Text(rows);
     Write_Text_File(path("Commands/short.txt"), own.substr(0, own.size() / 2));
     for (const char *answer : {"short.txt", "missing.txt", ""}) {
-        SetCtrlVal(gvPanel, MAIN_STATUS, "---");
+        SetCtrlVal(gv.panel, MAIN_STATUS, "---");
         menu(MENUBAR_TX1_LOAD, answer);
         EXPECT_EQ(status(), "No Commands loaded #FF0000") << "'" << answer << "'";
         EXPECT_EQ(cells(MAIN_TX1_COMMANDS), before) << "'" << answer << "'";
@@ -176,7 +176,7 @@ TEST_F(CommandMenus, SaveThatCannotBeWrittenSaysSo)
     fs::create_directories(path("Commands/folder.txt"));   // a folder where the file must go
     menu(MENUBAR_TX1_SAVE, "folder.txt");
     EXPECT_EQ(status(), "Save Tx1 Commands Error #FF0000");
-    SetCtrlVal(gvPanel, MAIN_STATUS, "---");
+    SetCtrlVal(gv.panel, MAIN_STATUS, "---");
     menu(MENUBAR_TX1_SAVE, "");
     EXPECT_EQ(status(), "--- #FF0000") << "a cancelled save changes nothing";
 }

@@ -1,6 +1,6 @@
 // Finding the ports: the device-line tests, the four port files, and the
 // list, over a fake device tree and the simulated converter on a real pty.
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "platform/device_list.h"
@@ -102,12 +102,12 @@ protected:
     {
         std::vector<std::string> out;
         int n = 0, value = 0;
-        GetNumListItems(gvScan, SCAN_COM_LIST, &n);
+        GetNumListItems(gv.scan, SCAN_COM_LIST, &n);
         for (int i = 1; i <= n; ++i) {
             char label[256];
-            Ui_Simulate(gvScan, SCAN_COM_LIST, INPUT_CLICK, i, 0);
-            GetCtrlVal(gvScan, SCAN_COM_LIST, label, sizeof label);
-            GetCtrlVal(gvScan, SCAN_COM_LIST, &value);
+            Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_CLICK, i, 0);
+            GetCtrlVal(gv.scan, SCAN_COM_LIST, label, sizeof label);
+            GetCtrlVal(gv.scan, SCAN_COM_LIST, &value);
             out.push_back(std::string(label) + " = " + std::to_string(value));
         }
         return out;
@@ -151,7 +151,7 @@ TEST_F(Discovery, PortHeldByAnotherProcessIsNotListed)
     for (int i = 0; i < 100 && Read_Text_File(path("held.txt")).empty(); ++i)
         Delay(0.02);
     ASSERT_EQ(Read_Text_File(path("held.txt")), "0\n") << "the other process holds the port";
-    Ui_Simulate(gvScan, SCAN_RESCAN, INPUT_CLICK, 0, 0);
+    Ui_Simulate(gv.scan, SCAN_RESCAN, INPUT_CLICK, 0, 0);
     EXPECT_NE(file("ALL_COM.txt").find("(COM231)"), std::string::npos);
     EXPECT_EQ(file("Com_Num.txt"), "");
     EXPECT_TRUE(listed().empty());

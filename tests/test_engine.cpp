@@ -291,11 +291,11 @@ using TracedReadAll = device_ui::DeviceUi;
 TEST_F(TracedReadAll, TheTraceHoldsExactlyTheBytesOnTheLine)
 {
     Recorder trace;
-    gvLink.trace = &trace;
+    gv.link.trace = &trace;
     device(state(3));
     pick();
-    gvLink.trace = nullptr;
-    ASSERT_EQ(panel_visible(gvPanel), 1);
+    gv.link.trace = nullptr;
+    ASSERT_EQ(panel_visible(gv.panel), 1);
     std::vector<std::string> rx, tx;
     for (const std::string &line : sim_->log_lines(path("traffic.log"))) {
         std::string hex = line.substr(line.find(' ', 3) + 1);

@@ -1,9 +1,9 @@
 // From the scan panel to a filled main panel: first contact, Read all and
 // the data buffer, against the simulated converter on a real pty, with the
 // real panels offscreen.
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
-#include "config/orn_rw_api.h"
+#include "panel/orn_rw_api.h"
 #include "platform/device_list.h"
 #include "platform/orn_status.h"
 #include "platform/serial.h"
@@ -28,13 +28,13 @@ TEST_F(FirstContact, PickingTheConverterShowsItsWholeConfiguration)
 {
     device(state(3));
     pick();
-    EXPECT_EQ(panel_visible(gvScan), 0);
-    EXPECT_EQ(panel_visible(gvPanel), 1);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read OK #008000");
-    EXPECT_EQ(status(gvScan, SCAN_STATUS), "... #000000");
-    EXPECT_EQ(attribute(gvScan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
-    EXPECT_EQ(attribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE), 0);
-    EXPECT_EQ(text(gvPanel, MAIN_REG1F00_TEXT), "0xA5");
+    EXPECT_EQ(panel_visible(gv.scan), 0);
+    EXPECT_EQ(panel_visible(gv.panel), 1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000");
+    EXPECT_EQ(status(gv.scan, SCAN_STATUS), "... #000000");
+    EXPECT_EQ(attribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 0);
+    EXPECT_EQ(text(gv.panel, MAIN_REG1F00_TEXT), "0xA5");
     const struct { int id, value; } settings[] = {
         {MAIN_DEVICE_ID, 17},   {MAIN_TX1_BAUD, 5},        {MAIN_TX1_FORMAT, 2},      {MAIN_TX2_BAUD, 7},
         {MAIN_TX2_FORMAT, 3},   {MAIN_TX1_TIMEOUT, 1111},  {MAIN_TX1_INTERVAL, 2222}, {MAIN_TX2_TIMEOUT, 3333},
@@ -42,21 +42,21 @@ TEST_F(FirstContact, PickingTheConverterShowsItsWholeConfiguration)
         {MAIN_TX2_SLAVE, 0},
     };
     for (auto s : settings)
-        EXPECT_EQ(value(gvPanel, s.id), s.value) << "control " << s.id;
+        EXPECT_EQ(value(gv.panel, s.id), s.value) << "control " << s.id;
     for (int t = 1; t <= 2; ++t)
         for (int r = 1; r <= 40; ++r)
             ASSERT_EQ(table_row(t == 1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, r), expected_row(t, r)) << t << "/" << r;
     for (int i = 0; i < 500; ++i) {
         int v = 0;
-        GetTableCellVal(gvPanel, MAIN_DATA_BUFFER, MakePoint(1, i + 1), &v);
+        GetTableCellVal(gv.panel, MAIN_DATA_BUFFER, MakePoint(1, i + 1), &v);
         ASSERT_EQ(v, device_word(i)) << "word " << i;
     }
-    EXPECT_EQ(attribute(gvPanel, MAIN_DEVICE_ID, ATTR_VISIBLE), 0) << "both masters: no device ID";
-    EXPECT_EQ(gvLink.port, kCom);
-    EXPECT_EQ(gvLink.slave, 1);
+    EXPECT_EQ(attribute(gv.panel, MAIN_DEVICE_ID, ATTR_VISIBLE), 0) << "both masters: no device ID";
+    EXPECT_EQ(gv.link.port, kCom);
+    EXPECT_EQ(gv.link.slave, 1);
     EXPECT_EQ(Open_In_Other_Process(kCom), COM_ERR_BUSY) << "the port stays open";
     int zoom = -1;
-    GetPanelAttribute(gvPanel, ATTR_WINDOW_ZOOM, &zoom);
+    GetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, &zoom);
     EXPECT_EQ(zoom, VAL_NO_ZOOM);
 }
 
@@ -120,7 +120,7 @@ TEST_F(FirstContact, ModesDecideWhatIsShownAndWhichTablesAreRead)
         SCOPED_TRACE(c.mode);
         device(state(c.mode));
         pick();
-        ASSERT_EQ(panel_visible(gvPanel), 1);
+        ASSERT_EQ(panel_visible(gv.panel), 1);
         EXPECT_EQ(row_reads(), c.rows);
         const struct { int id, shown; } visible[] = {
             {MAIN_TX1_COMMANDS, c.tx1},    {MAIN_TX1_TIMEOUT, c.tx1},     {MAIN_TX1_INTERVAL, c.tx1},
@@ -130,10 +130,10 @@ TEST_F(FirstContact, ModesDecideWhatIsShownAndWhichTablesAreRead)
             {MAIN_TX2_MASTER_PIC, c.tx2},  {MAIN_TX2_SLAVE_PIC, !c.tx2},  {MAIN_DEVICE_ID, !(c.tx1 && c.tx2)},
         };
         for (auto v : visible)
-            EXPECT_EQ(attribute(gvPanel, v.id, ATTR_VISIBLE), v.shown) << "control " << v.id;
-        EXPECT_EQ(value(gvPanel, MAIN_TX1_MASTER), c.tx1);
-        EXPECT_EQ(value(gvPanel, MAIN_TX2_SLAVE), !c.tx2);
-        Ui_Simulate_Menu(gvMenu, MENUBAR_VCOM_SCAN);
+            EXPECT_EQ(attribute(gv.panel, v.id, ATTR_VISIBLE), v.shown) << "control " << v.id;
+        EXPECT_EQ(value(gv.panel, MAIN_TX1_MASTER), c.tx1);
+        EXPECT_EQ(value(gv.panel, MAIN_TX2_SLAVE), !c.tx2);
+        Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
         sim_.reset();
     }
 }
@@ -141,54 +141,54 @@ TEST_F(FirstContact, ModesDecideWhatIsShownAndWhichTablesAreRead)
 TEST_F(FirstContact, UnknownModeReadsOnWithoutTablesAndSwitchesEveryToggleOff)
 {
     device(state(7));
-    SetCtrlVal(gvPanel, MAIN_TX1_MASTER, 1);
-    SetCtrlVal(gvPanel, MAIN_TX1_SLAVE, 0);
+    SetCtrlVal(gv.panel, MAIN_TX1_MASTER, 1);
+    SetCtrlVal(gv.panel, MAIN_TX1_SLAVE, 0);
     pick();
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS),
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS),
               "The converter reports mode 7; choose Master or Slave for each port before Write all #FF0000");
     EXPECT_EQ(row_reads(), 0);
     for (int toggle : {MAIN_TX1_MASTER, MAIN_TX1_SLAVE, MAIN_TX2_MASTER, MAIN_TX2_SLAVE})
-        EXPECT_EQ(value(gvPanel, toggle), 0) << "no earlier converter's choice is kept: " << toggle;
+        EXPECT_EQ(value(gv.panel, toggle), 0) << "no earlier converter's choice is kept: " << toggle;
     for (int picture : {MAIN_TX1_MASTER_PIC, MAIN_TX1_SLAVE_PIC, MAIN_TX2_MASTER_PIC, MAIN_TX2_SLAVE_PIC})
-        EXPECT_EQ(attribute(gvPanel, picture, ATTR_VISIBLE), 0) << picture;
-    EXPECT_EQ(attribute(gvPanel, MAIN_TX1_COMMANDS, ATTR_VISIBLE), 0);
-    EXPECT_EQ(attribute(gvPanel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 0);
-    EXPECT_EQ(value(gvPanel, MAIN_TX2_INTERVAL), 4444) << "the reading went on";
+        EXPECT_EQ(attribute(gv.panel, picture, ATTR_VISIBLE), 0) << picture;
+    EXPECT_EQ(attribute(gv.panel, MAIN_TX1_COMMANDS, ATTR_VISIBLE), 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 0);
+    EXPECT_EQ(value(gv.panel, MAIN_TX2_INTERVAL), 4444) << "the reading went on";
 }
 
 TEST_F(FirstContact, EmptyListSaysSoAndOpensNothing)
 {
     Ui_Script_Answer("");
-    Ui_Simulate(gvScan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
+    Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
     EXPECT_EQ(std::string(Ui_Popup_Log()), "|no COM port available\n");
-    EXPECT_EQ(gvLink.port, 0);
-    EXPECT_EQ(panel_visible(gvScan), 1);
+    EXPECT_EQ(gv.link.port, 0);
+    EXPECT_EQ(panel_visible(gv.scan), 1);
 }
 
 TEST_F(FirstContact, PortGoneSinceTheScan)
 {
     device(state(3));
-    gvLink.port = 225;   // an earlier pick
+    gv.link.port = 225;   // an earlier pick
     sim_->stop();
     pick();
-    EXPECT_EQ(status(gvScan, SCAN_STATUS), "Open USB Com Error #FF0000");
-    EXPECT_EQ(gvLink.port, 225) << "the failed port is never recorded";
-    EXPECT_EQ(attribute(gvScan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
-    EXPECT_EQ(panel_visible(gvScan), 1);
+    EXPECT_EQ(status(gv.scan, SCAN_STATUS), "Open USB Com Error #FF0000");
+    EXPECT_EQ(gv.link.port, 225) << "the failed port is never recorded";
+    EXPECT_EQ(attribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
+    EXPECT_EQ(panel_visible(gv.scan), 1);
 }
 
 TEST_F(FirstContact, AnotherDeviceIsRefusedAtTheIdentificationWord)
 {
     device(state(3, "ident = 0x12A5\n"));
-    SetCtrlVal(gvPanel, MAIN_REG1F00_TEXT, "0x00");
+    SetCtrlVal(gv.panel, MAIN_REG1F00_TEXT, "0x00");
     pick();
-    EXPECT_EQ(status(gvScan, SCAN_STATUS), "Read error #FF0000");
-    EXPECT_EQ(value(gvScan, SCAN_PROGRESS), 1);
-    EXPECT_EQ(attribute(gvScan, SCAN_PROGRESS, ATTR_VISIBLE), 1);
-    EXPECT_EQ(text(gvPanel, MAIN_REG1F00_TEXT), "0x00");
-    EXPECT_EQ(attribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE), 1);
-    EXPECT_EQ(value(gvPanel, MAIN_PROGRESS), 0);
-    EXPECT_EQ(panel_visible(gvPanel), 0);
+    EXPECT_EQ(status(gv.scan, SCAN_STATUS), "Read error #FF0000");
+    EXPECT_EQ(value(gv.scan, SCAN_PROGRESS), 1);
+    EXPECT_EQ(attribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE), 1);
+    EXPECT_EQ(text(gv.panel, MAIN_REG1F00_TEXT), "0x00");
+    EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 1);
+    EXPECT_EQ(value(gv.panel, MAIN_PROGRESS), 0);
+    EXPECT_EQ(panel_visible(gv.panel), 0);
     EXPECT_TRUE(port_free()) << "the port is closed again";
     EXPECT_EQ(requests().size(), 1u) << "nothing is read after the identification word";
 }
@@ -198,20 +198,20 @@ TEST_F(FirstContact, TimeOutOnTx1Row17StopsThereWithRowsBeforeItShown)
     // Requests: ident, device ID, mode, Tx1 baud, Tx1 format, rows 1..: row 17 is request 22.
     device(state(3), {"--fault", "none@22"});
     for (int r = 1; r <= 40; ++r)
-        SetTableCellVal(gvPanel, MAIN_TX1_COMMANDS, MakePoint(1, r), 255);
-    SetCtrlVal(gvPanel, MAIN_TX2_BAUD, 0);
+        SetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(1, r), 255);
+    SetCtrlVal(gv.panel, MAIN_TX2_BAUD, 0);
     pick();
-    EXPECT_EQ(status(gvScan, SCAN_STATUS), "Read error #FF0000");
-    EXPECT_EQ(value(gvScan, SCAN_PROGRESS), 1);
+    EXPECT_EQ(status(gv.scan, SCAN_STATUS), "Read error #FF0000");
+    EXPECT_EQ(value(gv.scan, SCAN_PROGRESS), 1);
     for (int r = 1; r <= 16; ++r)
         EXPECT_EQ(table_row(MAIN_TX1_COMMANDS, r), expected_row(1, r));
     for (int r = 17; r <= 40; ++r) {
         int slave = 0;
-        GetTableCellVal(gvPanel, MAIN_TX1_COMMANDS, MakePoint(1, r), &slave);
+        GetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(1, r), &slave);
         EXPECT_EQ(slave, 255) << "row " << r << " keeps what it showed";
     }
-    EXPECT_EQ(value(gvPanel, MAIN_TX2_BAUD), 0) << "nothing after the failing row is touched";
-    EXPECT_EQ(value(gvPanel, MAIN_PROGRESS), 6);
+    EXPECT_EQ(value(gv.panel, MAIN_TX2_BAUD), 0) << "nothing after the failing row is touched";
+    EXPECT_EQ(value(gv.panel, MAIN_PROGRESS), 6);
     EXPECT_EQ(requests().size(), 22u);
     EXPECT_TRUE(port_free());
 }
@@ -220,21 +220,21 @@ TEST_F(FirstContact, FailedBufferReadAfterAGoodReadAll)
 {
     device(state(3), {"--fault", "crc_lo@92"});   // 91 transfers of Read all, then the buffer
     pick();
-    EXPECT_EQ(status(gvScan, SCAN_STATUS), "Read error #FF0000");
-    EXPECT_EQ(value(gvScan, SCAN_PROGRESS), 2);
-    EXPECT_EQ(panel_visible(gvPanel), 0);
-    EXPECT_EQ(value(gvPanel, MAIN_TX2_INTERVAL), 4444) << "Read all had filled the panel";
+    EXPECT_EQ(status(gv.scan, SCAN_STATUS), "Read error #FF0000");
+    EXPECT_EQ(value(gv.scan, SCAN_PROGRESS), 2);
+    EXPECT_EQ(panel_visible(gv.panel), 0);
+    EXPECT_EQ(value(gv.panel, MAIN_TX2_INTERVAL), 4444) << "Read all had filled the panel";
     EXPECT_TRUE(port_free());
 }
 
 TEST_F(FirstContact, MaximisedWhenAskedAndEnterPicksAsAClickDoes)
 {
     device(state(0));
-    SetCtrlVal(gvScan, SCAN_MODE, 1);
-    Ui_Simulate(gvScan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
-    EXPECT_EQ(panel_visible(gvPanel), 1);
+    SetCtrlVal(gv.scan, SCAN_MODE, 1);
+    Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
+    EXPECT_EQ(panel_visible(gv.panel), 1);
     int zoom = -1;
-    GetPanelAttribute(gvPanel, ATTR_WINDOW_ZOOM, &zoom);
+    GetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, &zoom);
     EXPECT_EQ(zoom, VAL_MAXIMIZE);
 }
 
@@ -242,7 +242,7 @@ TEST_F(FirstContact, RenderedForPeopleToLookAt)
 {
     device("");   // the simulator's own initial configuration
     pick();
-    EXPECT_EQ(Ui_Grab(gvPanel, (Screens_Dir() + "/main-panel-connected.png").c_str()), 0);
+    EXPECT_EQ(Ui_Grab(gv.panel, (Screens_Dir() + "/main-panel-connected.png").c_str()), 0);
 }
 
 class Polling : public FirstContact {
@@ -251,9 +251,9 @@ protected:
     {
         device(state(0), args);
         pick();
-        ASSERT_EQ(panel_visible(gvPanel), 1);
+        ASSERT_EQ(panel_visible(gv.panel), 1);
     }
-    void toggle() { Ui_Simulate(gvPanel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0); }
+    void toggle() { Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0); }
     int buffer_reads()
     {
         int n = 0;
@@ -268,20 +268,20 @@ TEST_F(Polling, OnTicksFillTheTableOffReadsOnceMore)
     connect();
     int before = buffer_reads();
     toggle();
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
     run_for(1.3);
     int during = buffer_reads() - before;
     EXPECT_GE(during, 2);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read buffer OK #008000");
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer OK #008000");
     char on_text[32];
-    GetCtrlAttribute(gvPanel, MAIN_READ_BUFFER, ATTR_ON_TEXT, on_text, sizeof on_text);
+    GetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_ON_TEXT, on_text, sizeof on_text);
     EXPECT_STREQ(on_text, "Reading");
     toggle();
     int at_off = buffer_reads();
     run_for(1.2);
     EXPECT_EQ(buffer_reads(), at_off + 1) << "exactly one more read";
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "--- #000000");
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "--- #000000");
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
     EXPECT_EQ(Open_In_Other_Process(kCom), COM_ERR_BUSY) << "switching off never closes the port";
 }
 
@@ -290,9 +290,9 @@ TEST_F(Polling, FailedTickStopsWithReadBufferError)
     connect({"--fault", "none@14+"});   // first contact in mode 0: 11 + 1; one good tick, then silence
     toggle();
     run_for(2.0);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read buffer Error #FF0000");
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
-    EXPECT_EQ(value(gvPanel, MAIN_READ_BUFFER), 1) << "the toggle still shows on";
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1) << "the toggle still shows on";
     EXPECT_TRUE(port_free());
     int reads = buffer_reads();
     run_for(0.8);
@@ -305,11 +305,11 @@ TEST_F(Polling, SwitchingOnWithThePortGoneReturnsToScan)
     CloseCom(kCom);
     sim_->stop();
     toggle();
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "check USB Virtual COM #000000");
-    EXPECT_EQ(value(gvPanel, MAIN_READ_BUFFER), 0);
-    EXPECT_EQ(panel_visible(gvPanel), 0);
-    EXPECT_EQ(panel_visible(gvScan), 1);
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
+    EXPECT_EQ(panel_visible(gv.panel), 0);
+    EXPECT_EQ(panel_visible(gv.scan), 1);
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
 }
 
 }  // namespace

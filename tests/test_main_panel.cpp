@@ -13,10 +13,10 @@ protected:
     {
         device(state(3, extra), args);
         pick();
-        ASSERT_EQ(panel_visible(gvPanel), 1);
+        ASSERT_EQ(panel_visible(gv.panel), 1);
         connected_requests_ = requests().size();
     }
-    void click(int control) { Ui_Simulate(gvPanel, control, INPUT_CLICK, 0, 0); }
+    void click(int control) { Ui_Simulate(gv.panel, control, INPUT_CLICK, 0, 0); }
     std::vector<std::string> frames_since_connect()
     {
         std::vector<std::string> out;
@@ -50,21 +50,21 @@ TEST_F(MainPanel, WriteAllSendsEverySettingAndEveryRowAndReadsBackTheSame)
         {MAIN_TX1_TIMEOUT, 10, 65535}, {MAIN_TX1_INTERVAL, 11, 0}, {MAIN_TX2_TIMEOUT, 12, 500}, {MAIN_TX2_INTERVAL, 13, 77},
     };
     for (auto s : settings)
-        ASSERT_EQ(SetCtrlVal(gvPanel, s.control, s.value), 0);
+        ASSERT_EQ(SetCtrlVal(gv.panel, s.control, s.value), 0);
     const char *ring[] = {"N", "03", "04", "05", "06", "10"};
     const int codes[] = {0, 3, 4, 5, 6, 16};
     for (int t = 0; t < 2; ++t)
         for (int r = 1; r <= 40; ++r) {
             int table = t ? MAIN_TX2_COMMANDS : MAIN_TX1_COMMANDS;
-            SetTableCellVal(gvPanel, table, MakePoint(1, r), (r * 7 + t) % 256);
-            SetTableCellValFromIndex(gvPanel, table, MakePoint(2, r), (r + t) % 6);
-            SetTableCellVal(gvPanel, table, MakePoint(3, r), (r * 1637 + t) % 65536);
-            SetTableCellVal(gvPanel, table, MakePoint(4, r), 65535 - r - t);
+            SetTableCellVal(gv.panel, table, MakePoint(1, r), (r * 7 + t) % 256);
+            SetTableCellValFromIndex(gv.panel, table, MakePoint(2, r), (r + t) % 6);
+            SetTableCellVal(gv.panel, table, MakePoint(3, r), (r * 1637 + t) % 65536);
+            SetTableCellVal(gv.panel, table, MakePoint(4, r), 65535 - r - t);
         }
     click(MAIN_WRITE_ALL);
     run_for(0.3);
-    ASSERT_EQ(status(gvPanel, MAIN_STATUS), "Write OK #008000");
-    EXPECT_EQ(attribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE), 0);
+    ASSERT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
+    EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 0);
 
     std::vector<std::string> expected = {write_frame(1, 3), write_frame(3, 1), write_frame(4, 3)};
     auto rows = [&](int t, int block) {
@@ -86,12 +86,12 @@ TEST_F(MainPanel, WriteAllSendsEverySettingAndEveryRowAndReadsBackTheSame)
 
     // Read all again: the panel shows what was written.
     for (int r = 1; r <= 40; ++r)
-        SetTableCellVal(gvPanel, MAIN_TX1_COMMANDS, MakePoint(1, r), 0);
+        SetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(1, r), 0);
     click(MAIN_READ_ALL);
     run_for(0.3);
-    ASSERT_EQ(status(gvPanel, MAIN_STATUS), "Read OK #008000");
+    ASSERT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000");
     for (auto s : settings)
-        EXPECT_EQ(value(gvPanel, s.control), s.value) << "control " << s.control;
+        EXPECT_EQ(value(gv.panel, s.control), s.value) << "control " << s.control;
     for (int t = 0; t < 2; ++t)
         for (int r = 1; r <= 40; ++r) {
             std::string want = std::to_string((r * 7 + t) % 256) + " " + ring[(r + t) % 6] + " " +
@@ -120,11 +120,11 @@ TEST_F(MainPanel, WriteAllFailuresSayWhatWentWrong)
         connect("", {"--fault", c.fault});
         click(MAIN_WRITE_ALL);
         run_for(1.5);
-        EXPECT_EQ(status(gvPanel, MAIN_STATUS), c.status);
+        EXPECT_EQ(status(gv.panel, MAIN_STATUS), c.status);
         EXPECT_EQ(frames_since_connect().size(), c.sent);
-        EXPECT_EQ(attribute(gvPanel, MAIN_PROGRESS, ATTR_VISIBLE), 1) << "left where it stopped";
+        EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 1) << "left where it stopped";
         EXPECT_TRUE(port_free()) << "the port is closed after the action";
-        Ui_Simulate_Menu(gvMenu, MENUBAR_VCOM_SCAN);
+        Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
         sim_.reset();
     }
 }
@@ -133,35 +133,35 @@ TEST_F(MainPanel, TogglesInNoValidCombinationSendNothing)
 {
     connect();
     for (int t : {MAIN_TX1_MASTER, MAIN_TX1_SLAVE, MAIN_TX2_MASTER, MAIN_TX2_SLAVE})
-        SetCtrlVal(gvPanel, t, 0);
+        SetCtrlVal(gv.panel, t, 0);
     click(MAIN_WRITE_ALL);
     run_for(0.3);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Setting Error #FF0000");
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Setting Error #FF0000");
     EXPECT_TRUE(frames_since_connect().empty());
-    EXPECT_EQ(value(gvPanel, MAIN_PROGRESS), 0);
+    EXPECT_EQ(value(gv.panel, MAIN_PROGRESS), 0);
 }
 
 TEST_F(MainPanel, StatusWordsFollowTheLanguage)
 {
     connect("", {"--fault", "none@94"});
-    Ui_Simulate_Menu(gvMenu, MENUBAR_LANG_TCHINESE);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
     click(MAIN_WRITE_ALL);
     run_for(1.0);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "寫入錯誤 #FF0000");
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "寫入錯誤 #FF0000");
     click(MAIN_READ_ALL);
     run_for(0.3);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "讀取成功 #008000");
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "讀取成功 #008000");
     for (int t : {MAIN_TX1_MASTER, MAIN_TX1_SLAVE, MAIN_TX2_MASTER, MAIN_TX2_SLAVE})
-        SetCtrlVal(gvPanel, t, 0);
+        SetCtrlVal(gv.panel, t, 0);
     click(MAIN_WRITE_ALL);
     run_for(0.3);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "設定錯誤 #FF0000");
-    Ui_Simulate_Menu(gvMenu, MENUBAR_LANG_ENGLISH);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "設定錯誤 #FF0000");
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
     sim_->kill_hard();
     click(MAIN_READ_ALL);
     run_for(0.3);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "check USB Virtual COM #000000") << "the device is gone";
-    EXPECT_EQ(panel_visible(gvScan), 1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000") << "the device is gone";
+    EXPECT_EQ(panel_visible(gv.scan), 1);
 }
 
 TEST_F(MainPanel, ToggleSwitchesAPortAndHidesTheDeviceIdOnlyForTwoMasters)
@@ -179,16 +179,16 @@ TEST_F(MainPanel, ToggleSwitchesAPortAndHidesTheDeviceIdOnlyForTwoMasters)
     };
     for (auto &s : steps) {
         click(s.toggle);
-        EXPECT_EQ(value(gvPanel, s.toggle), 1);
-        EXPECT_EQ(value(gvPanel, s.partner), 0);
+        EXPECT_EQ(value(gv.panel, s.toggle), 1);
+        EXPECT_EQ(value(gv.panel, s.partner), 0);
         for (auto [id, shown] : s.shown)
-            EXPECT_EQ(attribute(gvPanel, id, ATTR_VISIBLE), shown) << "toggle " << s.toggle << ", control " << id;
+            EXPECT_EQ(attribute(gv.panel, id, ATTR_VISIBLE), shown) << "toggle " << s.toggle << ", control " << id;
     }
     // A toggle that is on stays on, and nothing moves.
     click(MAIN_TX2_MASTER);
-    EXPECT_EQ(value(gvPanel, MAIN_TX2_MASTER), 1);
-    EXPECT_EQ(value(gvPanel, MAIN_TX2_SLAVE), 0);
-    EXPECT_EQ(attribute(gvPanel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 1);
+    EXPECT_EQ(value(gv.panel, MAIN_TX2_MASTER), 1);
+    EXPECT_EQ(value(gv.panel, MAIN_TX2_SLAVE), 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 1);
     EXPECT_EQ(frames_since_connect().size(), 0u) << "nothing reaches the device before Write all";
 }
 
@@ -198,19 +198,19 @@ TEST_F(MainPanel, DeviceIdIsWrittenAtOnceAlsoAfterReadAll)
     pick();
     connected_requests_ = requests().size();
     Ui_Script_Answer("1");
-    Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 42, 0);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write OK #008000");
+    Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 42, 0);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
     click(MAIN_READ_ALL);
     run_for(1.5);
     EXPECT_TRUE(port_free()) << "Read all closed the port";
     Ui_Script_Answer("1");
-    Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 43, 0);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write OK #008000") << "the field reopens the port";
+    Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 43, 0);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000") << "the field reopens the port";
     auto frames = frames_since_connect();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), write_frame(2, 42)) << "slave address 1, register 2";
     EXPECT_EQ(frames.back(), write_frame(2, 43));
-    EXPECT_EQ(gvLink.slave, 1);
+    EXPECT_EQ(gv.link.slave, 1);
     EXPECT_NE(saved_state().find("device_id = 43\n"), std::string::npos);
 }
 
@@ -219,9 +219,9 @@ TEST_F(MainPanel, DeviceIdWriteThatFailsSaysWriteError)
     device(state(0), {"--fault", "exception=3@13"});
     pick();
     Ui_Script_Answer("1");
-    Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 300, 0);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Write Error #FF0000");
-    EXPECT_EQ(value(gvPanel, MAIN_DEVICE_ID), 17) << "the field shows what the converter still has";
+    Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 300, 0);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
+    EXPECT_EQ(value(gv.panel, MAIN_DEVICE_ID), 17) << "the field shows what the converter still has";
     EXPECT_TRUE(port_free());
 }
 
@@ -239,17 +239,17 @@ TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterIt)
     for (int action : {MAIN_READ_ALL, MAIN_WRITE_ALL}) {
         SCOPED_TRACE(action);
         click(action);
-        EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0) << "paused while the action runs";
+        EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0) << "paused while the action runs";
         run_for(0.3);
-        EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1) << "running again";
+        EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1) << "running again";
         int before = buffer_reads();
         run_for(1.2);
         EXPECT_GT(buffer_reads(), before) << "and still reading";
-        EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read buffer OK #008000");
+        EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer OK #008000");
     }
     Ui_Script_Answer("1");
-    Ui_Simulate(gvPanel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 9, 0);
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 9, 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
     int before = buffer_reads();
     run_for(1.2);
     EXPECT_GT(buffer_reads(), before);
@@ -258,14 +258,14 @@ TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterIt)
 TEST_F(MainPanel, KeyboardShortcutsPressTheButtons)
 {
     connect();
-    Ui_Simulate(gvPanel, 0, INPUT_SHORTCUT, 'R', 0);
+    Ui_Simulate(gv.panel, 0, INPUT_SHORTCUT, 'R', 0);
     run_for(0.3);
-    EXPECT_EQ(status(gvPanel, MAIN_STATUS), "Read OK #008000");
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000");
     EXPECT_EQ(frames_since_connect().size(), 91u) << "Ctrl+R ran Read all";
-    Ui_Simulate(gvPanel, 0, INPUT_SHORTCUT, 'B', 0);
+    Ui_Simulate(gv.panel, 0, INPUT_SHORTCUT, 'B', 0);
     run_for(0.1);
-    EXPECT_EQ(value(gvPanel, MAIN_READ_BUFFER), 1);
-    EXPECT_EQ(attribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1);
+    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
 }
 
 }  // namespace

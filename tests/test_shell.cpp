@@ -1,6 +1,6 @@
 // The program's shell on its real panels, offscreen: start-up, the ways
 // out, the return to scan, and a panel file that is missing.
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
@@ -21,9 +21,9 @@ protected:
     void start()
     {
         ASSERT_EQ(App_Start(), 0) << Ui_Load_Error();
-        ASSERT_GT(gvScan, 0);
-        ASSERT_GT(gvPanel, 0);
-        ASSERT_GT(gvMenu, 0);
+        ASSERT_GT(gv.scan, 0);
+        ASSERT_GT(gv.panel, 0);
+        ASSERT_GT(gv.menu, 0);
     }
     // A port held open as after first contact: a pty standing in for the
     // converter, as COM240.
@@ -32,9 +32,9 @@ protected:
         char name[256];
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         ASSERT_EQ(symlink(name, Port_Device_Path(240).c_str()), 0);
-        gvLink.port = 240;
-        gvLink.slave = 1;
-        ASSERT_EQ(Link_Open(gvLink), 0);
+        gv.link.port = 240;
+        gv.link.slave = 1;
+        ASSERT_EQ(Link_Open(gv.link), 0);
     }
     void TearDown() override
     {
@@ -54,7 +54,7 @@ protected:
     int checked(int item)
     {
         int v = -1;
-        GetMenuBarAttribute(gvMenu, item, ATTR_CHECKED, &v);
+        GetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, &v);
         return v;
     }
     void pump()
@@ -70,13 +70,13 @@ protected:
 TEST_F(Shell, StartsOnTheScanPanelInTheSavedLanguage)
 {
     start();
-    EXPECT_EQ(visible(gvScan), 1);
-    EXPECT_EQ(visible(gvPanel), 0);
+    EXPECT_EQ(visible(gv.scan), 1);
+    EXPECT_EQ(visible(gv.panel), 0);
     EXPECT_EQ(checked(MENUBAR_LANG_ENGLISH), 1) << "no Lang_type.txt: English";
     EXPECT_EQ(checked(MENUBAR_LANG_TCHINESE), 0);
     EXPECT_FALSE(File_Exists(path("bin/Lang_type.txt"))) << "start-up creates no setting file";
-    EXPECT_EQ(gvLang, 0);
-    EXPECT_EQ(gQuit, 0);
+    EXPECT_EQ(gv.lang, 0);
+    EXPECT_EQ(gv.quit, 0);
 }
 
 TEST_F(Shell, SavedLanguageIsRestoredAndAnythingElseMeansEnglish)
@@ -87,10 +87,10 @@ TEST_F(Shell, SavedLanguageIsRestoredAndAnythingElseMeansEnglish)
     start();
     for (auto &c : cases) {
         Write_Text_File(path("bin/Lang_type.txt"), c.content);
-        SetMenuBarAttribute(gvMenu, MENUBAR_LANG_ENGLISH, ATTR_CHECKED, 0);
-        SetMenuBarAttribute(gvMenu, MENUBAR_LANG_TCHINESE, ATTR_CHECKED, 0);
+        SetMenuBarAttribute(gv.menu, MENUBAR_LANG_ENGLISH, ATTR_CHECKED, 0);
+        SetMenuBarAttribute(gv.menu, MENUBAR_LANG_TCHINESE, ATTR_CHECKED, 0);
         Scan_Form_initial();
-        EXPECT_EQ(gvLang, c.lang) << "'" << c.content << "'";
+        EXPECT_EQ(gv.lang, c.lang) << "'" << c.content << "'";
         EXPECT_EQ(checked(c.lang ? MENUBAR_LANG_TCHINESE : MENUBAR_LANG_ENGLISH), 1) << c.content;
     }
 }
@@ -98,24 +98,24 @@ TEST_F(Shell, SavedLanguageIsRestoredAndAnythingElseMeansEnglish)
 TEST_F(Shell, ClosingTheScanPanelEndsTheProgram)
 {
     start();
-    Ui_Simulate(gvScan, 0, INPUT_CLOSE, 0, 0);
+    Ui_Simulate(gv.scan, 0, INPUT_CLOSE, 0, 0);
     App_Run_Loop();   // returns once the close has set the quit flag
-    EXPECT_EQ(gQuit, 1);
-    EXPECT_EQ(visible(gvScan), -1) << "the scan panel is discarded";
-    EXPECT_EQ(visible(gvPanel), 0) << "the main panel is left as it was";
+    EXPECT_EQ(gv.quit, 1);
+    EXPECT_EQ(visible(gv.scan), -1) << "the scan panel is discarded";
+    EXPECT_EQ(visible(gv.panel), 0) << "the main panel is left as it was";
 }
 
 TEST_F(Shell, ClosingTheMainPanelClosesThePortAndEnds)
 {
     start();
     connect_port();
-    HidePanel(gvScan);
-    DisplayPanel(gvPanel);
-    Ui_Simulate(gvPanel, 0, INPUT_CLOSE, 0, 0);
+    HidePanel(gv.scan);
+    DisplayPanel(gv.panel);
+    Ui_Simulate(gv.panel, 0, INPUT_CLOSE, 0, 0);
     App_Run_Loop();
-    EXPECT_EQ(gQuit, 1);
-    EXPECT_EQ(visible(gvPanel), -1);
-    EXPECT_EQ(visible(gvScan), 0) << "the hidden scan panel is not discarded";
+    EXPECT_EQ(gv.quit, 1);
+    EXPECT_EQ(visible(gv.panel), -1);
+    EXPECT_EQ(visible(gv.scan), 0) << "the hidden scan panel is not discarded";
     EXPECT_EQ(CloseCom(240), COM_ERR_NOT_OPEN) << "the port was closed";
 }
 
@@ -123,13 +123,13 @@ TEST_F(Shell, ExitDiscardsBothPanelsAndLeavesThePortAlone)
 {
     start();
     connect_port();
-    HidePanel(gvScan);
-    DisplayPanel(gvPanel);
-    Ui_Simulate_Menu(gvMenu, MENUBAR_VCOM_EXIT);
+    HidePanel(gv.scan);
+    DisplayPanel(gv.panel);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_EXIT);
     App_Run_Loop();
-    EXPECT_EQ(gQuit, 1);
-    EXPECT_EQ(visible(gvPanel), -1);
-    EXPECT_EQ(visible(gvScan), -1);
+    EXPECT_EQ(gv.quit, 1);
+    EXPECT_EQ(visible(gv.panel), -1);
+    EXPECT_EQ(visible(gv.scan), -1);
     EXPECT_EQ(CloseCom(240), 0) << "Exit does not close the port";
 }
 
@@ -138,21 +138,21 @@ TEST_F(Shell, ScanMenuReturnsToTheScanPanel)
     start();
     connect_port();
     Write_Text_File(path("bin/Lang_type.txt"), "1");
-    HidePanel(gvScan);
-    DisplayPanel(gvPanel);
-    SetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
-    Ui_Simulate_Menu(gvMenu, MENUBAR_VCOM_SCAN);
+    HidePanel(gv.scan);
+    DisplayPanel(gv.panel);
+    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
     pump();
-    EXPECT_EQ(visible(gvPanel), 0);
-    EXPECT_EQ(visible(gvScan), 1);
+    EXPECT_EQ(visible(gv.panel), 0);
+    EXPECT_EQ(visible(gv.scan), 1);
     EXPECT_EQ(CloseCom(240), COM_ERR_NOT_OPEN) << "the port was closed";
-    EXPECT_EQ(gvLang, 1) << "the saved language is applied again";
+    EXPECT_EQ(gv.lang, 1) << "the saved language is applied again";
     EXPECT_EQ(checked(MENUBAR_LANG_TCHINESE), 1);
     int enabled = 0;
-    GetCtrlAttribute(gvPanel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
+    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
     EXPECT_EQ(enabled, 1) << "the timers are not touched";
-    EXPECT_EQ(gvLink.port, 240) << "the port number is kept";
-    EXPECT_EQ(gQuit, 0);
+    EXPECT_EQ(gv.link.port, 240) << "the port number is kept";
+    EXPECT_EQ(gv.quit, 0);
 }
 
 TEST_F(Shell, MissingPanelFileStopsTheProgramWithItsName)
@@ -186,8 +186,8 @@ TEST_F(Shell, BothPanelsRenderToPictures)
 {
     start();
     std::string dir = Screens_Dir();
-    EXPECT_EQ(Ui_Grab(gvScan, (dir + "/scan-panel.png").c_str()), 0);
-    EXPECT_EQ(Ui_Grab(gvPanel, (dir + "/main-panel.png").c_str()), 0);
+    EXPECT_EQ(Ui_Grab(gv.scan, (dir + "/scan-panel.png").c_str()), 0);
+    EXPECT_EQ(Ui_Grab(gv.panel, (dir + "/main-panel.png").c_str()), 0);
     EXPECT_GT(std::filesystem::file_size(dir + "/main-panel.png"), 5000u);
 }
 

@@ -2,7 +2,7 @@
 // state on a real pty, the real panels offscreen, and ways to look at both.
 #pragma once
 
-#include "app/shared_state.h"
+#include "ui/gui_state.h"
 #include "app/shell.h"
 #include "platform/device_list.h"
 #include "platform/orn_status.h"
@@ -76,12 +76,12 @@ protected:
         Write_Text_File(path("device.txt"), state_text);
         args.insert(args.end(), {"--state", path("device.txt"), "--log", path("traffic.log")});
         sim_ = std::make_unique<Simulator>(kCom, args);
-        Ui_Simulate(gvScan, SCAN_RESCAN, INPUT_CLICK, 0, 0);
+        Ui_Simulate(gv.scan, SCAN_RESCAN, INPUT_CLICK, 0, 0);
         int n = 0;
-        GetNumListItems(gvScan, SCAN_COM_LIST, &n);
+        GetNumListItems(gv.scan, SCAN_COM_LIST, &n);
         ASSERT_EQ(n, 1);
     }
-    void pick() { Ui_Simulate(gvScan, SCAN_COM_LIST, INPUT_CLICK, 1, 0); }
+    void pick() { Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_CLICK, 1, 0); }
 
     int value(int panel, int id)
     {
@@ -118,10 +118,10 @@ protected:
     {
         int a = 0, c = 0, s = 0;
         char f[8] = "?";
-        GetTableCellVal(gvPanel, table, MakePoint(1, r), &s);
-        GetTableCellVal(gvPanel, table, MakePoint(2, r), f, sizeof f);
-        GetTableCellVal(gvPanel, table, MakePoint(3, r), &a);
-        GetTableCellVal(gvPanel, table, MakePoint(4, r), &c);
+        GetTableCellVal(gv.panel, table, MakePoint(1, r), &s);
+        GetTableCellVal(gv.panel, table, MakePoint(2, r), f, sizeof f);
+        GetTableCellVal(gv.panel, table, MakePoint(3, r), &a);
+        GetTableCellVal(gv.panel, table, MakePoint(4, r), &c);
         return std::to_string(s) + " " + f + " " + std::to_string(a) + " " + std::to_string(c);
     }
     std::string expected_row(int t, int r)

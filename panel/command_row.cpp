@@ -1,4 +1,4 @@
-#include "config/command_row.h"
+#include "panel/command_row.h"
 
 #include "platform/ui_toolkit.h"
 

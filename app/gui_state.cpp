@@ -1,0 +1,3 @@
+#include "ui/gui_state.h"
+
+GuiState gv;
