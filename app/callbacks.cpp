@@ -3,6 +3,7 @@
 #include "app/shell.h"
 #include "panel/orn_rw_api.h"
 #include "discovery/scan_virtual_com_fun.h"
+#include "menu/config_menu.h"
 #include "menu/orn_menu.h"
 #include "panel/orn_panel_fun.h"
 #include "platform/ui_toolkit.h"
@@ -22,7 +23,8 @@ static const UiCallbackEntry kCallbacks[] = {
 
     MENU_CB(M_scan_F),       MENU_CB(Exit_F),            MENU_CB(Save_F),
     MENU_CB(load_F),         MENU_CB(clear_F),           MENU_CB(Contents_F),
-    MENU_CB(lang_F),
+    MENU_CB(lang_F),         MENU_CB(Open_Config_F),     MENU_CB(Save_Config_F),
+    MENU_CB(Compare_Config_F),
 };
 
 void App_Register_Callbacks()

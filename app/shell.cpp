@@ -5,6 +5,7 @@
 #include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
+#include "panel/edits.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
@@ -111,16 +112,20 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
 
 int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
 {
-    if (event == EVENT_CLOSE) {
+    if (event == EVENT_CLOSE && Edits_Resolve()) {
         Link_Close(gv.link);
         DiscardPanel(gv.panel);
         gv.quit = 1;
     }
+    if (event == EVENT_VAL_CHANGED)
+        Edits_Refresh();
     return 0;
 }
 
 void Exit_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
+    if (!Edits_Resolve())
+        return;
     DiscardPanel(gv.panel);
     DiscardPanel(gv.scan);
     gv.quit = 1;

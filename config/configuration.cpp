@@ -217,3 +217,32 @@ std::vector<Difference> Config_Differences(const Configuration &a, const Configu
     }
     return out;
 }
+
+std::vector<Difference> Config_Compare(const Configuration &device, const Configuration &other, bool with_device_id)
+{
+    std::vector<Difference> out;
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        if (s.kind == SETTING_REGISTER) {
+            if (s.address == REG_DEVICE_ID && !with_device_id)
+                continue;
+            int a = Setting_Value(device, s), b = Setting_Value(other, s);
+            if (a != b)
+                out.push_back({s.name, std::to_string(a), std::to_string(b)});
+            continue;
+        }
+        bool on_device = port_master(device.mode, s.port), in_other = port_master(other.mode, s.port);
+        if (in_other && !on_device) {
+            out.push_back({s.name, "", ""});
+            continue;
+        }
+        if (!in_other || !on_device)
+            continue;
+        const PortConfig &pa = Port_Of(device, s.port), &pb = Port_Of(other, s.port);
+        for (int r = 0; r < CONFIG_ROWS; ++r)
+            if (pa.commands[(size_t)r] != pb.commands[(size_t)r])
+                out.push_back({std::string(s.name) + "[" + std::to_string(r + 1) + "]",
+                               Command_Row_Text(pa.commands[(size_t)r]), Command_Row_Text(pb.commands[(size_t)r])});
+    }
+    return out;
+}

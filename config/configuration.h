@@ -115,5 +115,13 @@ struct Difference {
 // device ignores in its mode (the tables and timings of a slave port) are
 // compared too: a file keeps them.
 std::vector<Difference> Config_Differences(const Configuration &a, const Configuration &b);
+// What differs between what a device holds (as Read all read it) and
+// another configuration, in what is known of both: the registers Read all
+// reads (the device ID only when asked), and the command rows of the ports
+// that are master both on the device and in the other.  A port that is
+// master in the other but slave on the device, whose table the device was
+// not asked for, gives one Difference keyed "tx1.commands" with from and to
+// empty.
+std::vector<Difference> Config_Compare(const Configuration &device, const Configuration &other, bool with_device_id);
 // A command row as "[slave, function, address, count]".
 std::string Command_Row_Text(const CommandRow &row);

@@ -5,6 +5,7 @@
 #include "ui/gui_state.h"
 #include "ui/status_text.h"
 #include "panel/orn_rw_api.h"
+#include "panel/edits.h"
 #include "panel/orn_panel_fun.h"
 #include "menu/help_topics.h"
 #include "platform/device_list.h"
@@ -161,6 +162,7 @@ void first_contact(int panel, int list)
     Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
     if (!Show_Mode_Warning())
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
+    Edits_Refresh();   // a new converter: nothing on the panel is an edit
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 0);
     HidePanel(gv.scan);
     Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");

@@ -27,6 +27,7 @@ constexpr const char *kBufferOnText[2] = {"Reading", "讀取中"};
 constexpr const char *kBufferOffText[2] = {"Read buffer", "讀取內存"};
 
 constexpr Bilingual kMenus[] = {
+    {MENUBAR_FILE, {"File", "檔案"}},
     {MENUBAR_VCOM, {"Virtual Com", "虛擬接口"}},
     {MENUBAR_TX1, {"Tx1 Commands", "Tx1 指令"}},
     {MENUBAR_TX2, {"Tx2 Commands", "Tx2 指令"}},
@@ -35,6 +36,9 @@ constexpr Bilingual kMenus[] = {
 };
 
 constexpr Bilingual kItems[] = {
+    {MENUBAR_FILE_OPEN, {"Open configuration...", "開啟設定檔..."}},
+    {MENUBAR_FILE_SAVE, {"Save configuration...", "儲存設定檔..."}},
+    {MENUBAR_FILE_COMPARE, {"Compare with device", "與轉換器比較"}},
     {MENUBAR_VCOM_SCAN, {"Scan", "掃描"}},
     {MENUBAR_VCOM_EXIT, {"Exit", "離開"}},
     {MENUBAR_TX1_SAVE, {"Save", "存檔"}},
@@ -67,6 +71,33 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
      "轉換器回報模式 %d；請先為每個埠選擇主站或從站，再寫入全部"},
     {"%1 is outside the allowed range %2 - %3 and is not taken",
      "%1 超出允許範圍 %2 - %3，不被接受"},
+    {"1 change not written", "1 項變更尚未寫入"},
+    {"%d changes not written", "%d 項變更尚未寫入"},
+    {"Changes not written", "尚未寫入的變更"},
+    {"The panel holds changes that are not written to the converter: %d.\n\n"
+     "Write them to the converter now, discard them, or cancel?",
+     "面板上有尚未寫入轉換器的變更：%d 項。\n\n要現在寫入轉換器、捨棄變更，還是取消？"},
+    {"Write them", "寫入"},
+    {"Discard", "捨棄"},
+    {"Cancel", "取消"},
+    {"Open configuration", "開啟設定檔"},
+    {"Save configuration", "儲存設定檔"},
+    {"Configuration saved to %s", "設定已存入 %s"},
+    {"The configuration was not saved: %s", "設定未存檔：%s"},
+    {"Choose Master or Slave for each port before saving the configuration",
+     "請先為每個埠選擇主站或從站，再儲存設定"},
+    {"Opened %s: nothing is written to the converter before Write all",
+     "已開啟 %s：按「寫入全部」之前不會寫入轉換器"},
+    {"The configuration was not opened, and the panel is as it was:\n\n%s",
+     "設定檔未開啟，面板維持原狀：\n\n%s"},
+    {"Remarks on the configuration file", "設定檔的附註"},
+    {"Compare with device", "與轉換器比較"},
+    {"The panel and the converter hold the same configuration.", "面板與轉換器的設定相同。"},
+    {"%s: converter %s, panel %s", "%s：轉換器 %s，面板 %s"},
+    {"%s: the panel makes this port master; the converter, where it is slave, was not asked for its table",
+     "%s：面板將此埠設為主站；轉換器上此埠為從站，未讀取其指令表"},
+    {"Close", "關閉"},
+    {"Copy", "複製"},
 };
 
 }  // namespace

@@ -27,6 +27,27 @@ enum LangText {
     TEXT_ID_QUESTION,         // %d the address now, %d the new one
     TEXT_MODE_UNKNOWN,        // %d the mode word the converter reported
     TEXT_REFUSED_ENTRY,       // %1 typed, %2 and %3 the range (the toolkit's form)
+    TEXT_CHANGES_ONE,         // the count of changes not written, for one
+    TEXT_CHANGES_MANY,        // ... for %d
+    TEXT_DISCARD_TITLE,       // the question before edits would be dropped
+    TEXT_DISCARD_QUESTION,    // %d changes
+    TEXT_WRITE_THEM,          // its buttons
+    TEXT_DISCARD,
+    TEXT_CANCEL,
+    TEXT_OPEN_CONFIG_TITLE,   // file dialogs of whole configurations
+    TEXT_SAVE_CONFIG_TITLE,
+    TEXT_CONFIG_SAVED,        // %s the file
+    TEXT_CONFIG_NOT_SAVED,    // %s why
+    TEXT_CONFIG_NO_MODE,      // a configuration without a Master/Slave choice is not saved
+    TEXT_CONFIG_OPENED,       // %s the file
+    TEXT_CONFIG_NOT_OPENED,   // %s why
+    TEXT_CONFIG_REMARKS,      // title of the remarks on an opened file
+    TEXT_COMPARE_TITLE,
+    TEXT_COMPARE_SAME,
+    TEXT_COMPARE_LINE,        // %s setting, %s the converter's, %s the panel's
+    TEXT_COMPARE_NOT_READ,    // %s the port whose table the converter does not use
+    TEXT_CLOSE,
+    TEXT_COPY,
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

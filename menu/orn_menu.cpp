@@ -3,6 +3,7 @@
 #include "ui/gui_state.h"
 #include "ui/status_text.h"
 #include "panel/command_row.h"
+#include "panel/edits.h"
 #include "menu/command_files.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
@@ -60,6 +61,7 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     else
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "No Commands loaded");
     leave_commands_folder();
+    Edits_Refresh();
 }
 
 void clear_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
@@ -71,6 +73,7 @@ void clear_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     const int empty[6] = {0, 0, 0, 0, 0, 0};
     for (int row = 1; row <= COMMAND_FILE_ROWS; ++row)
         Command_Row_Show(gv.panel, tx1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, row, empty);
+    Edits_Refresh();
 }
 
 void Contents_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
@@ -97,4 +100,5 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
         std::fclose(f);
     }
     gv.lang = lang;
+    Edits_Refresh();   // the count in the new language
 }

@@ -4,6 +4,7 @@
 #include "ui/services.h"
 #include "ui/status_text.h"
 #include "panel/config_view.h"
+#include "panel/edits.h"
 #include "panel/orn_rw_api.h"
 #include "config/register_map.h"
 #include "lang/lang_api.h"
@@ -40,21 +41,32 @@ void set_polling(bool on)
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, on ? 1 : 0);
 }
 
-// The port is gone: say so and go back to the scan panel.
+// The port is gone: say so and go back to the scan panel, unless the user
+// keeps edits that cannot be written now.
 void lost_port()
 {
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-    Return_To_Scan();
+    if (Edits_Resolve(false))
+        Return_To_Scan();
 }
 
 // Read all and Write all: pause polling, open the port, and leave the
 // transfer to the timer's tick, after this callback has returned.
 void start_action(int timer)
 {
-    if (polling_runs())
+    bool was_polling = polling_runs();
+    if (was_polling)
         set_polling(false);
     if (!open_port()) {
         lost_port();
+        return;
+    }
+    // Read all puts the converter's values on the panel: edits not written
+    // are the user's to keep, write or drop first (once the converter is
+    // known to be there).
+    if (timer == MAIN_READ_TIMER && !Edits_Resolve()) {
+        if (was_polling)
+            set_polling(true);
         return;
     }
     SetCtrlAttribute(gv.panel, timer, ATTR_ENABLED, 1);
@@ -75,19 +87,35 @@ void end_action(int panel, int timer)
 
 }  // namespace
 
-bool Show_Mode_Warning()
+void Show_Write_Outcome(int r)
 {
-    if (gv.device.mode >= 0 && gv.device.mode <= 3)
+    if (r > 0)
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Write OK", "寫入成功"));
+    else if (r == 0)
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Setting Error", "設定錯誤"));
+    else
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Write Error", "寫入錯誤"));
+}
+
+bool Show_Mode_Warning_For(int mode)
+{
+    if (Mode_Known(mode))
         return false;
     char text[256];
-    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gv.lang), gv.device.mode);
+    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gv.lang), mode);
     Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text);
     return true;
 }
 
+bool Show_Mode_Warning()
+{
+    return Show_Mode_Warning_For(gv.device.mode);
+}
+
 void M_scan_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
-    Return_To_Scan();
+    if (Edits_Resolve())
+        Return_To_Scan();
 }
 
 int Read_F(int, int, int event, void *, int, int)
@@ -112,10 +140,11 @@ int T_R_PARA_F(int panel, int control, int event, void *, int, int)
     if (Read_all_Paras() > 0) {
         if (!Show_Mode_Warning())
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
-    }
-    else
+    } else {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
+    }
     end_action(panel, control);
+    Edits_Refresh();
     return 0;
 }
 
@@ -124,14 +153,9 @@ int T_W_PARA_F(int panel, int control, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
-    int r = Write_all_Paras();
-    if (r > 0)
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Write OK", "寫入成功"));
-    else if (r == 0)
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Setting Error", "設定錯誤"));
-    else
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Write Error", "寫入錯誤"));
+    Show_Write_Outcome(Write_all_Paras());
     end_action(panel, control);
+    Edits_Refresh();
     return 0;
 }
 

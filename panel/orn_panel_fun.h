@@ -6,6 +6,11 @@
 // the program does not know, says in the status what the user must do
 // before Write all, and returns true; otherwise false, showing nothing.
 bool Show_Mode_Warning();
+// The same for any mode word (a file's).
+bool Show_Mode_Warning_For(int mode);
+// The status after Write all: "Write OK", "Setting Error" (no Master/Slave
+// choice) or "Write Error", in the current language.
+void Show_Write_Outcome(int r);
 
 int Read_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int Write_F(int panel, int control, int event, void *callback_data, int data1, int data2);

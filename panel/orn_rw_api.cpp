@@ -2,6 +2,7 @@
 
 #include "config/configuration.h"
 #include "panel/config_view.h"
+#include "panel/edits.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/services.h"
@@ -114,7 +115,8 @@ int Read_data_buf_F(int panel, int control, int event, void * /*callback_data*/,
     if (Link_Open(gv.link) < 0) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
         SetCtrlVal(panel, control, 0);
-        Return_To_Scan();
+        if (Edits_Resolve(false))
+            Return_To_Scan();
         return 0;
     }
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);

@@ -663,8 +663,9 @@ namespace {
 // visible control, "cell HANDLE ID ROW COLUMN X Y W H" for the table cells
 // in view, "menu HANDLE ID X Y W H" and "item HANDLE ID X Y W H" for menu
 // titles and the items of an open menu; "ring HANDLE ID whole|cut TEXT"
-// tells what a ring shows, "refused HANDLE ID [ROW COLUMN]" a field or cell
-// that shows a refused entry.  Rewritten at most five times a second while
+// tells what a ring shows, "text HANDLE ID TEXT" what a text control says,
+// "refused HANDLE ID [ROW COLUMN]" a field or cell that shows a refused
+// entry, and "marked HANDLE ID [ROW COLUMN]" one tinted as changed.  Rewritten at most five times a second while
 // it changes.
 void write_layout()
 {
@@ -697,12 +698,18 @@ void write_layout()
             }
             if (auto *spin = dynamic_cast<OrnSpinBox *>(w); spin && spin->flagged())
                 out += QString("refused %1 %2\n").arg(handle).arg(id).toUtf8();
+            if (c.marked)
+                out += QString("marked %1 %2\n").arg(handle).arg(id).toUtf8();
+            if (auto *label = qobject_cast<QLabel *>(w); label && c.kind == KIND_TEXT)
+                out += QString("text %1 %2 %3\n").arg(handle).arg(id).arg(label->text().simplified()).toUtf8();
             if (auto *table = qobject_cast<QTableWidget *>(w))
                 for (int row = 0; row < table->rowCount(); ++row)
                     for (int col = 0; col < table->columnCount(); ++col) {
                         QModelIndex index = table->model()->index(row, col);
                         if (index.data(kRefusedEntryRole).toBool())
                             out += QString("refused %1 %2 %3 %4\n").arg(handle).arg(id).arg(row + 1).arg(col + 1).toUtf8();
+                        if (QTableWidgetItem *item = table->item(row, col); item && item->background().style() != Qt::NoBrush)
+                            out += QString("marked %1 %2 %3 %4\n").arg(handle).arg(id).arg(row + 1).arg(col + 1).toUtf8();
                         QRect r = table->visualRect(index);
                         if (r.isValid() && table->viewport()->rect().contains(r))
                             out += QString("cell %1 %2 %3 %4 %5\n").arg(handle).arg(id).arg(row + 1).arg(col + 1)

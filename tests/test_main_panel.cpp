@@ -87,6 +87,7 @@ TEST_F(MainPanel, WriteAllSendsEverySettingAndEveryRowAndReadsBackTheSame)
     // Read all again: the panel shows what was written.
     for (int r = 1; r <= 40; ++r)
         SetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(1, r), 0);
+    Ui_Script_Answer("2");   // the cleared column is discarded
     click(MAIN_READ_ALL);
     run_for(0.3);
     ASSERT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000");
@@ -158,6 +159,7 @@ TEST_F(MainPanel, StatusWordsFollowTheLanguage)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "設定錯誤 #FF0000");
     Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
     sim_->kill_hard();
+    Ui_Script_Answer("2");   // the toggles switched off are discarded
     click(MAIN_READ_ALL);
     run_for(0.3);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000") << "the device is gone";

@@ -52,6 +52,7 @@ inline constexpr int MAIN_TX1_MASTER_AUX2 = 33;   // caption shown while Tx1 is 
 inline constexpr int MAIN_WRITE_TIMER     = 35;   // one-shot timer: runs Write all
 inline constexpr int MAIN_READ_TIMER      = 36;   // one-shot timer: runs Read all
 inline constexpr int MAIN_BUFFER_TIMER    = 37;   // repeating timer: polls the data buffer
+inline constexpr int MAIN_CHANGES         = 38;   // text: how many changes are not written
 
 // Menu bar (MENUBAR): menus and items share one numbering.
 inline constexpr int MENUBAR_VCOM          = 2;    // menu "Virtual Com"
@@ -70,3 +71,7 @@ inline constexpr int MENUBAR_HELP_CONTENTS = 14;
 inline constexpr int MENUBAR_LANG          = 15;   // menu "Language"
 inline constexpr int MENUBAR_LANG_ENGLISH  = 16;   // item with check mark
 inline constexpr int MENUBAR_LANG_TCHINESE = 17;   // item with check mark
+inline constexpr int MENUBAR_FILE          = 18;   // menu "File"
+inline constexpr int MENUBAR_FILE_OPEN     = 19;
+inline constexpr int MENUBAR_FILE_SAVE     = 20;
+inline constexpr int MENUBAR_FILE_COMPARE  = 21;

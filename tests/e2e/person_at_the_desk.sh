@@ -9,7 +9,7 @@ set -euo pipefail
 install_dir=$1 devsim=$2 out=$3
 rm -rf "$out" && mkdir -p "$out"
 work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run
+export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt
 mkdir -p "$ORN_RUN_DIR"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
@@ -68,13 +68,16 @@ sleep 0.5
 shot 4-after-write-all
 stop_device
 
-# Language → Traditional Chinese, by mouse, as a person would.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-menu_x=$(( X + 383 )) menu_y=$(( Y + 8 ))
-xdotool mousemove "$menu_x" "$menu_y" click 1
-sleep 0.5
+# Language → Traditional Chinese, by mouse, as a person would; where the
+# menu and its item lie on the screen, the program's layout file tells.
+center() {   # center menu|item ID: "x y" on the main panel
+  awk -v k="$1" -v id="$2" '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { h = $2 }
+    $1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"
+}
+xdotool mousemove $(center menu 15) click 1
+until_true "[ -n \"\$(center item 17)\" ]" || fail "the Language menu did not open"
 shot 5-language-menu
-xdotool mousemove "$menu_x" $(( menu_y + 52 )) click 1
+xdotool mousemove $(center item 17) click 1
 until_true "[ \"\$(cat '$work/inst/bin/Lang_type.txt' 2>/dev/null)\" = 1 ]" || fail "the language choice was not kept"
 sleep 0.5
 shot 6-traditional-chinese

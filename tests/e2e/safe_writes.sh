@@ -100,6 +100,7 @@ menu_item() {   # menu_item MENU ITEM: as a person, with the mouse
   click_at item "$2"
 }
 wait_window() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+window_shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 answer_question() {   # answer_question TITLE yes|no
   local w; w=$(timeout 10 bash -c "$(declare -f wait_window); wait_window '$1'") || fail "no question '$1'"
   shot "$shot_name-question"
@@ -125,7 +126,8 @@ DATA_BUFFER=13 READ_ALL=6 REG_TEXT=15 MENU_VCOM=2 ITEM_SCAN=3
 # ---- start: a converter in mode 1 (Tx1 master), so the device ID shows ----
 start_device "$(state 1 'buffer_live = 0')"
 cp -r "$install_dir" "$work/inst"
-"$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
+"$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & program=$!
+pids+=("$program")
 pick_converter
 shot 1-connected
 base=$(requests)
@@ -241,5 +243,40 @@ diff=$(compare -metric AE "$work/buffer-before.png" "$work/buffer-after.png" nul
 [ "$diff" = 0 ] || fail "the data buffer changed on a refused reply ($diff pixels)"
 [ "$(( $(requests) - base ))" = 1 ] || fail "polling went on after the refused reply"
 pass "a buffer reply announcing 998 bytes leaves the panel unchanged"
+
+# 8. Edits are marked and counted, and every way that would drop them asks
+#    first; nothing is lost after Cancel.
+stop_device
+start_device "$(state 1 'buffer_live = 0')"
+menu_item $MENU_VCOM $ITEM_SCAN
+pick_converter
+h=$(main_handle)
+type_into control $TX1_TIMEOUT 2468
+xdotool key Return
+until_true "layout_has '^text $h 38 1 change not written\$' && layout_has '^marked $h $TX1_TIMEOUT\$'" ||
+  fail "the edit is not marked and counted: $(grep "^text $h 38" "$ORN_LAYOUT_FILE")"
+shot 10-edit-marked
+base=$(requests)
+shot_name=11-ctrl-r
+xdotool key ctrl+r
+until_true "window_shown 'Changes not written'" || fail "Read all did not ask"
+shot 11-discard-question
+xdotool key Escape
+sleep 0.8
+for way in "$ITEM_SCAN" 4; do   # the Scan menu, Exit
+  menu_item $MENU_VCOM "$way"
+  until_true "window_shown 'Changes not written'" || fail "menu item $way did not ask"
+  xdotool key Escape
+  sleep 0.5
+  [ -n "$(main_handle)" ] || fail "menu item $way went on after Cancel"
+done
+kill -0 "$program" || fail "Exit went on after Cancel"
+[ "$(requests)" = "$base" ] || fail "a cancelled action still sent $(sent_since $base)"
+xdotool key ctrl+w
+until_true "sent_since $base | grep -qx '$(write_frame 13 4444)'" || fail "Write all did not end"
+sent_since $base | grep -qx "$(write_frame 10 2468)" || fail "the edit was lost after Cancel"
+until_true "layout_has '^text $h 38 *\$'" || fail "Write all did not clear the count"
+layout_has "^marked $h " && fail "Write all did not clear the marks"
+pass "edits are marked and counted, asked about before they would be dropped, and kept after Cancel"
 
 echo "$passed passed, 0 failed"

@@ -1,0 +1,160 @@
+#include "menu/config_menu.h"
+
+#include "config/config_file.h"
+#include "config/configuration.h"
+#include "lang/lang_api.h"
+#include "panel/config_view.h"
+#include "panel/edits.h"
+#include "panel/orn_panel_fun.h"
+#include "platform/ui_toolkit.h"
+#include "ui/gui_state.h"
+#include "ui/status_text.h"
+#include "ui/ui_ids.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPathMax = 4096;
+constexpr char kFolder[] = "..\\Commands";   // where the dialogs start, as for command tables
+
+const char *text(LangText t) { return Lang_Text(t, gv.lang); }
+
+std::string format(LangText t, const std::string &value)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, text(t), value.c_str());
+    return out;
+}
+
+std::string file_name_of(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name without an extension gets ".json".
+std::string with_extension(std::string path)
+{
+    std::string name = file_name_of(path);
+    if (name.find('.') == std::string::npos)
+        path += ".json";
+    return path;
+}
+
+// Reads the converter into c without touching the panel (its progress
+// indicator aside): 1, or the failed result.
+class ProgressOnly : public ConfigObserver {
+public:
+    void started(int steps) override
+    {
+        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_MAX_VALUE, steps);
+        SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
+    }
+    void step() override { Advance_Progress(gv.panel, MAIN_PROGRESS); }
+    void finished() override { SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0); }
+};
+
+int read_device(Configuration &c)
+{
+    int polling = 0;
+    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &polling);
+    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
+    if (Link_Open(gv.link) < 0) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+        return -1;
+    }
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, gv.lang == LANG_TCHINESE ? "讀取中" : "Reading");
+    ProgressOnly progress;
+    c = gv.device;
+    int r = Config_Read(gv.link, c, &progress);
+    if (r > 0)
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, gv.lang == LANG_TCHINESE ? "讀取成功" : "Read OK");
+    else
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, gv.lang == LANG_TCHINESE ? "讀取錯誤" : "Read Error");
+    if (polling)
+        SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
+    else
+        Link_Close(gv.link);
+    return r;
+}
+
+std::string lines_of(const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+}  // namespace
+
+void Save_Config_F(int, int, void *, int)
+{
+    Configuration c = Panel_Take_Configuration();
+    if (!Mode_Known(c.mode)) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text(TEXT_CONFIG_NO_MODE));
+        return;
+    }
+    char path[kPathMax];
+    if (!FileSelectPopup(kFolder, "*.json", "*.json", text(TEXT_SAVE_CONFIG_TITLE), VAL_SAVE_BUTTON, 0, 0, 1, 1, path,
+                         sizeof path))
+        return;
+    std::string file = with_extension(path), error;
+    if (Config_Save_File(file, c, error))
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, format(TEXT_CONFIG_SAVED, file_name_of(file)).c_str());
+    else
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, format(TEXT_CONFIG_NOT_SAVED, error).c_str());
+}
+
+void Open_Config_F(int, int, void *, int)
+{
+    // What the panel holds and the converter does not is the user's to keep.
+    if (!Edits_Resolve())
+        return;
+    char path[kPathMax];
+    if (!FileSelectPopup(kFolder, "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
+                         sizeof path))
+        return;
+    Configuration c;
+    std::string error;
+    std::vector<std::string> remarks;
+    if (!Config_Load_File(path, c, error, remarks)) {
+        MessagePopup(text(TEXT_OPEN_CONFIG_TITLE), format(TEXT_CONFIG_NOT_OPENED, error).c_str());
+        return;
+    }
+    // The device's own (the identification, its slave address) stay the
+    // device's: a file does not change them on the panel.
+    Panel_Show_Configuration(c);
+    if (!Show_Mode_Warning_For(c.mode))
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
+    Edits_Refresh();
+    if (!remarks.empty())
+        TextPopup(text(TEXT_CONFIG_REMARKS), lines_of(remarks).c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+}
+
+void Compare_Config_F(int, int, void *, int)
+{
+    Configuration device;
+    if (read_device(device) <= 0)
+        return;
+    Configuration panel = Panel_Take_Configuration();
+    int shown_id = 0;
+    GetCtrlVal(gv.panel, MAIN_DEVICE_ID, &shown_id);
+    panel.device_id = shown_id;
+    std::vector<std::string> lines;
+    for (const Difference &d : Config_Compare(device, panel, true)) {
+        char line[512];
+        if (d.from.empty() && d.to.empty())
+            std::snprintf(line, sizeof line, text(TEXT_COMPARE_NOT_READ), d.key.c_str());
+        else
+            std::snprintf(line, sizeof line, text(TEXT_COMPARE_LINE), d.key.c_str(), d.from.c_str(), d.to.c_str());
+        lines.push_back(line);
+    }
+    if (lines.empty())
+        lines.push_back(text(TEXT_COMPARE_SAME));
+    TextPopup(text(TEXT_COMPARE_TITLE), lines_of(lines).c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+}
