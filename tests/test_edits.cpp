@@ -100,13 +100,13 @@ TEST_F(Edits, EveryWayThatWouldDropEditsAsksFirst)
     const std::string question =
         "Changes not written|The panel holds changes that are not written to the converter: 1.\n\n"
         "Write them to the converter now, discard them, or cancel?\n";
-    enum Way { READ_BUTTON, READ_SHORTCUT, SCAN_MENU, EXIT_MENU, CLOSE_WINDOW };
+    enum Way { READ_BUTTON, READ_SHORTCUT, SCAN_MENU, EXIT_MENU, CLOSE_WINDOW, OPEN_FILE };
     const struct {
         const char *what;
         Way way;
     } ways[] = {
         {"Read all", READ_BUTTON},       {"Ctrl+R", READ_SHORTCUT}, {"the Scan menu", SCAN_MENU},
-        {"Exit", EXIT_MENU},             {"closing the window", CLOSE_WINDOW},
+        {"Exit", EXIT_MENU},             {"closing the window", CLOSE_WINDOW}, {"Open configuration", OPEN_FILE},
     };
     auto take = [&](Way way) {
         switch (way) {
@@ -115,6 +115,7 @@ TEST_F(Edits, EveryWayThatWouldDropEditsAsksFirst)
         case SCAN_MENU: Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN); break;
         case EXIT_MENU: Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_EXIT); break;
         case CLOSE_WINDOW: Ui_Simulate(gv.panel, 0, INPUT_CLOSE, 0, 0); break;
+        case OPEN_FILE: Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_OPEN); break;   // no file dialog after Cancel
         }
         run_for(0.4);
     };
