@@ -5,6 +5,7 @@
 #include "discovery/scan_virtual_com_fun.h"
 #include "menu/config_menu.h"
 #include "menu/orn_menu.h"
+#include "panel/failures.h"
 #include "panel/orn_panel_fun.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_contract.h"
@@ -19,12 +20,13 @@ static const UiCallbackEntry kCallbacks[] = {
     CONTROL_CB(LISTBOX_F),   CONTROL_CB(Analysis_Com_F), CONTROL_CB(ORN_ID_change),
     CONTROL_CB(Write_F),     CONTROL_CB(Read_F),         CONTROL_CB(Read_data_buf_F),
     CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(T_W_PARA_F),
-    CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),
+    CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
+    CONTROL_CB(Status_F),
 
     MENU_CB(M_scan_F),       MENU_CB(Exit_F),            MENU_CB(Save_F),
     MENU_CB(load_F),         MENU_CB(clear_F),           MENU_CB(Contents_F),
     MENU_CB(lang_F),         MENU_CB(Open_Config_F),     MENU_CB(Save_Config_F),
-    MENU_CB(Compare_Config_F),
+    MENU_CB(Compare_Config_F), MENU_CB(Reconnect_F),     MENU_CB(Details_F),
 };
 
 void App_Register_Callbacks()

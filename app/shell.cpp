@@ -28,7 +28,7 @@ static int report_load_failure()
 
 void Scan_Form_initial()
 {
-    Get_Windows_Device_info("All_DEV.txt");
+    Get_Windows_Device_info(Data_File("All_DEV.txt").c_str());
     Scan_USB_Virtual_ComPort_to_list();
 
     int lang = Lang_Read_Setting();
@@ -44,6 +44,8 @@ void Scan_Form_initial()
 
 void Return_To_Scan()
 {
+    gv.lost = false;   // no more looking for the converter from the main panel
+    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
     Link_Close(gv.link);
     HidePanel(gv.panel);
     Scan_Form_initial();
@@ -60,6 +62,7 @@ int App_Start()
     if (gv.panel < 0)
         return report_load_failure();
     gv.menu = GetPanelMenuBar(gv.panel);
+    gv.link.trace = &gv.recorder;   // the last exchanges, for the causes of failures
     Scan_Form_initial();
     DisplayPanel(gv.scan);
     return 0;

@@ -1,4 +1,5 @@
 #include "discovery/scan_virtual_com_fun.h"
+#include "platform/program_folder.h"
 
 #include "discovery/port_names.h"
 
@@ -6,6 +7,9 @@
 #include "ui/status_text.h"
 #include "panel/orn_rw_api.h"
 #include "panel/edits.h"
+#include "panel/failures.h"
+#include "config/words.h"
+#include "lang/lang_api.h"
 #include "panel/orn_panel_fun.h"
 #include "menu/help_topics.h"
 #include "platform/device_list.h"
@@ -60,20 +64,31 @@ bool names_a_port(const char *line) { return find_COMx(line) != 0; }
 bool names_the_converter(const char *line) { return find_COMx_ORN(line) == 1; }
 
 // Pass 3: every port of "ALL_COM.txt" that opens goes into the list and
-// into "Com_Num.txt".
+// into "Com_Num.txt".  Under the list: how many there are, and each port
+// that does not open with the reason and what to do; the converter's
+// ("Modbus") is selected first.
 void probe_ports()
 {
-    FILE *in = std::fopen("ALL_COM.txt", "r");
-    FILE *out = std::fopen("Com_Num.txt", "w");
+    FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
+    FILE *out = std::fopen(Data_File("Com_Num.txt").c_str(), "w");
     ClearListCtrl(gv.scan, SCAN_COM_LIST);
     char line[kLineMax + 1];
+    int listed = 0, opened = 0, converter = 0;
+    std::string refused;
     while (in && out && read_line(in, line)) {
         int port = find_COMx(line);
         char name[16];
         std::snprintf(name, sizeof name, "COM%d", port);
-        if (OpenCom(port, name) >= 0) {
+        ++listed;
+        int r = OpenCom(port, name);
+        if (r >= 0) {
             InsertListItem(gv.scan, SCAN_COM_LIST, -1, line, port);
             std::fprintf(out, "%s\n", name);
+            ++opened;
+            if (!converter && find_COMx_ORN(line))
+                converter = port;
+        } else {
+            refused += std::string("\n") + line + ": " + Open_Failure_Words(port, r, gv.lang);
         }
         CloseCom(port);
     }
@@ -81,6 +96,14 @@ void probe_ports()
         std::fclose(in);
     if (out)
         std::fclose(out);
+    if (converter)
+        SetCtrlVal(gv.scan, SCAN_COM_LIST, converter);
+    char summary[128];
+    if (listed == 0)
+        std::snprintf(summary, sizeof summary, "%s", Lang_Text(TEXT_PORTS_NONE, gv.lang));
+    else
+        std::snprintf(summary, sizeof summary, Lang_Text(TEXT_PORTS_FOUND, gv.lang), listed, opened);
+    SetCtrlVal(gv.scan, SCAN_PORTS, (summary + refused).c_str());
 }
 
 }  // namespace
@@ -102,8 +125,8 @@ int Get_Windows_Device_info(const char *file_name)
 void Scan_USB_Virtual_ComPort_to_list()
 {
     // A folder that cannot be written ends the scan with an empty list.
-    if (!filter_lines("All_DEV.txt", "ALL_COM.txt", names_a_port) ||
-        !filter_lines("ALL_COM.txt", "USB_COM.txt", names_the_converter)) {
+    if (!filter_lines(Data_File("All_DEV.txt").c_str(), Data_File("ALL_COM.txt").c_str(), names_a_port) ||
+        !filter_lines(Data_File("ALL_COM.txt").c_str(), Data_File("USB_COM.txt").c_str(), names_the_converter)) {
         ClearListCtrl(gv.scan, SCAN_COM_LIST);
         return;
     }
@@ -113,7 +136,11 @@ void Scan_USB_Virtual_ComPort_to_list()
 int Analysis_Com_F(int /*panel*/, int /*control*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
 {
     if (event == EVENT_COMMIT) {
-        Get_Windows_Device_info("All_DEV.txt");
+        // A new scan: what the last pick said is over.
+        Set_Status(gv.scan, SCAN_STATUS, VAL_BLACK, "...");
+        SetCtrlVal(gv.scan, SCAN_DETAIL, "");
+        SetCtrlAttribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE, 0);
+        Get_Windows_Device_info(Data_File("All_DEV.txt").c_str());
         Scan_USB_Virtual_ComPort_to_list();
     }
     return 0;
@@ -135,8 +162,9 @@ void first_contact(int panel, int list)
     GetCtrlVal(panel, list, &port);
     char name[16];
     std::snprintf(name, sizeof name, "COM%d", port);
-    if (OpenCom(port, name) < 0) {
+    if (int r = OpenCom(port, name); r < 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Open USB Com Error");
+        SetCtrlVal(panel, SCAN_DETAIL, Open_Failure_Words(port, r, gv.lang).c_str());
         Link_Close(gv.link);
         return;
     }
@@ -147,19 +175,25 @@ void first_contact(int panel, int list)
     gv.link.slave = 1;
     Set_Status(panel, SCAN_STATUS, VAL_BLUE, "Reading");
     Advance_Progress(panel, SCAN_PROGRESS);
-    if (Read_all_Paras() <= 0) {
+    SetCtrlVal(panel, SCAN_DETAIL, "");
+    if (int r = Read_all_Paras(); r <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
+        Show_Scan_Failure(r);
         Link_Close(gv.link);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);
-    if (Read_data_buffer() <= 0) {
+    if (int r = Read_data_buffer(); r <= 0) {
         Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
+        Show_Scan_Failure(r);
         Link_Close(gv.link);
         return;
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
+    Clear_Failure();
+    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
+    gv.lost = false;
     if (!Show_Mode_Warning())
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
     Edits_Refresh();   // a new converter: nothing on the panel is an edit

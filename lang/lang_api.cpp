@@ -1,4 +1,5 @@
 #include "lang/lang_api.h"
+#include "platform/program_folder.h"
 
 #include "config/configuration.h"
 #include "ui/gui_state.h"
@@ -98,6 +99,19 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
      "%s：面板將此埠設為主站；轉換器上此埠為從站，未讀取其指令表"},
     {"Close", "關閉"},
     {"Copy", "複製"},
+    {"Connected again to %s. Read all reads the converter again; Write all writes your values.",
+     "已重新連上 %s。按「讀取全部」重新讀取轉換器；按「寫入全部」寫入面板上的數值。"},
+    {"The converter on %s is still away. Plug it in; the program connects again by itself.",
+     "%s 上的轉換器仍未連上。請插上；程式會自動重新連線。"},
+    {"Choose Master or Slave for Tx1 and for Tx2 (the buttons above each port's picture), then Write all again.",
+     "請為 Tx1 與 Tx2 各選擇主站或從站（各埠圖片上方的按鈕），再按「寫入全部」。"},
+    {"Details", "詳細資料"},
+    {"Last failed exchange:", "最後一次失敗的交換："},
+    {"Diagnostic files (in %s):", "診斷檔（位於 %s）："},
+    {"Nothing has failed so far.", "目前沒有失敗。"},
+    {"Serial ports found: %d; they open: %d.", "找到序列埠：%d 個；可開啟：%d 個。"},
+    {"No serial ports found: plug the converter in and press Re-scan.",
+     "找不到序列埠：請插上轉換器，再按「Re-scan」重新掃描。"},
 };
 
 }  // namespace
@@ -119,7 +133,7 @@ int Lang_Setting_Of(const char *text, size_t length)
 
 int Lang_Read_Setting()
 {
-    FILE *f = std::fopen("Lang_type.txt", "r");
+    FILE *f = std::fopen(Data_File("Lang_type.txt").c_str(), "r");
     if (!f)
         return LANG_ENGLISH;
     char text[8];

@@ -48,6 +48,15 @@ enum LangText {
     TEXT_COMPARE_NOT_READ,    // %s the port whose table the converter does not use
     TEXT_CLOSE,
     TEXT_COPY,
+    TEXT_RECONNECTED,         // %s the port
+    TEXT_STILL_LOST,          // %s the port
+    TEXT_SETTING_CAUSE,       // why Write all gave "Setting Error"
+    TEXT_DETAILS_TITLE,
+    TEXT_DETAILS_LAST,
+    TEXT_DETAILS_FILES,       // %s the folder
+    TEXT_DETAILS_NONE,
+    TEXT_PORTS_FOUND,         // %d ports listed, %d that open
+    TEXT_PORTS_NONE,
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

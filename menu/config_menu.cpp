@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "lang/lang_api.h"
+#include "menu/dialog_folder.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/orn_panel_fun.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr size_t kPathMax = 4096;
-constexpr char kFolder[] = "..\\Commands";   // where the dialogs start, as for command tables
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
@@ -99,10 +99,12 @@ void Save_Config_F(int, int, void *, int)
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text(TEXT_CONFIG_NO_MODE));
         return;
     }
+    DialogFolder folder;
     char path[kPathMax];
-    if (!FileSelectPopup(kFolder, "*.json", "*.json", text(TEXT_SAVE_CONFIG_TITLE), VAL_SAVE_BUTTON, 0, 0, 1, 1, path,
+    if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_SAVE_CONFIG_TITLE), VAL_SAVE_BUTTON, 0, 0, 1, 1, path,
                          sizeof path))
         return;
+    folder.chosen(path);
     std::string file = with_extension(path), error;
     if (Config_Save_File(file, c, error))
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, format(TEXT_CONFIG_SAVED, file_name_of(file)).c_str());
@@ -115,10 +117,12 @@ void Open_Config_F(int, int, void *, int)
     // What the panel holds and the converter does not is the user's to keep.
     if (!Edits_Resolve())
         return;
+    DialogFolder folder;
     char path[kPathMax];
-    if (!FileSelectPopup(kFolder, "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
+    if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
                          sizeof path))
         return;
+    folder.chosen(path);
     Configuration c;
     std::string error;
     std::vector<std::string> remarks;

@@ -1,10 +1,12 @@
 #include "menu/orn_menu.h"
+#include "platform/program_folder.h"
 
 #include "ui/gui_state.h"
 #include "ui/status_text.h"
 #include "panel/command_row.h"
 #include "panel/edits.h"
 #include "menu/command_files.h"
+#include "menu/dialog_folder.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
 #include "platform/ui_toolkit.h"
@@ -16,51 +18,40 @@ namespace {
 
 constexpr size_t kPathMax = 4096;
 
-// Save and load show their dialog from the Commands folder beside bin.
-void enter_commands_folder()
-{
-    if (SetDir("..\\Commands") < 0) {
-        MakeDir("..\\Commands");
-        SetDir("..\\Commands");
-    }
-}
-
-void leave_commands_folder()
-{
-    SetDir("..\\bin");
-}
-
 }  // namespace
 
 void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_SAVE;
-    enter_commands_folder();
+    DialogFolder folder;
     char path[kPathMax];
     if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
                         VAL_SAVE_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
+        folder.chosen(path);
         if (Save_Commands(tx1 ? 0 : 1, path))
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, tx1 ? "Save Tx1 Commands OK" : "Save Tx2 Commands OK");
         else
             Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
     }
-    leave_commands_folder();
 }
 
 void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_LOAD;
-    enter_commands_folder();
-    char path[kPathMax];
     int loaded = 0;
-    if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
-                        VAL_LOAD_BUTTON, 0, 0, 1, 0, path, sizeof path))
-        loaded = load_Commands(tx1 ? 0 : 1, path);
+    {
+        DialogFolder folder;
+        char path[kPathMax];
+        if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
+                            VAL_LOAD_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
+            folder.chosen(path);
+            loaded = load_Commands(tx1 ? 0 : 1, path);
+        }
+    }
     if (loaded)
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "load Commands OK");
     else
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "No Commands loaded");
-    leave_commands_folder();
     Edits_Refresh();
 }
 
@@ -95,7 +86,7 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     SetPanelCharacterSet(gv.panel, lang == LANG_TCHINESE ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET);
     language_Trans(lang);
     // A setting that cannot be saved costs the next start, not this switch.
-    if (FILE *f = std::fopen("Lang_type.txt", "w")) {
+    if (FILE *f = std::fopen(Data_File("Lang_type.txt").c_str(), "w")) {
         std::fprintf(f, "%d", lang);
         std::fclose(f);
     }

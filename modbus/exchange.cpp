@@ -1,4 +1,5 @@
 #include "modbus/exchange.h"
+#include "platform/program_folder.h"
 
 #include "modbus/modbus_api.h"
 #include "modbus/reply_judge.h"
@@ -137,8 +138,9 @@ int Exchange_Run(ModbusLink &link, const ExchangeSpec &spec, std::string &diag, 
 
 void Diag_Save(const char *file_name, const char *mode, const std::string &text)
 {
+    std::string path = Data_File(file_name);
     if (std::strcmp(mode, "a") == 0)
-        Text_File_Append(file_name, text);
+        Text_File_Append(path.c_str(), text);
     else
-        Text_File_Replace(file_name, text);
+        Text_File_Replace(path.c_str(), text);
 }

@@ -5,6 +5,7 @@
 #include "lang/lang_api.h"
 #include "panel/command_row.h"
 #include "panel/config_view.h"
+#include "panel/failures.h"
 #include "panel/orn_panel_fun.h"
 #include "panel/orn_rw_api.h"
 #include "platform/orn_status.h"
@@ -107,13 +108,14 @@ int Edits_Refresh()
 int Write_All_Now()
 {
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
-    if (Link_Open(gv.link) < 0) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-        return COM_ERR_NO_DEVICE;
+    if (int open = Link_Open(gv.link); open < 0) {
+        Converter_Lost(open);
+        return open;
     }
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, gv.lang == LANG_TCHINESE ? "寫入中" : "Writing");
     int r = Write_all_Paras();
     Show_Write_Outcome(r);
+    Show_Failure(r, true);
     int polling_wanted = 0;
     GetCtrlVal(gv.panel, MAIN_READ_BUFFER, &polling_wanted);
     if (polling_wanted)

@@ -5,6 +5,7 @@
 #include "ui/status_text.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
+#include "panel/failures.h"
 #include "panel/orn_rw_api.h"
 #include "config/register_map.h"
 #include "lang/lang_api.h"
@@ -24,9 +25,15 @@ const char *in_language(const char *english, const char *chinese)
     return gv.lang == LANG_TCHINESE ? chinese : english;
 }
 
+// Opens the converter's port; when it cannot, the panel stays as it is and
+// the converter is looked for (false).
 bool open_port()
 {
-    return Link_Open(gv.link) >= 0;
+    int r = Link_Open(gv.link);
+    if (r >= 0)
+        return true;
+    Converter_Lost(r);
+    return false;
 }
 
 bool polling_runs()
@@ -41,15 +48,6 @@ void set_polling(bool on)
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, on ? 1 : 0);
 }
 
-// The port is gone: say so and go back to the scan panel, unless the user
-// keeps edits that cannot be written now.
-void lost_port()
-{
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-    if (Edits_Resolve(false))
-        Return_To_Scan();
-}
-
 // Read all and Write all: pause polling, open the port, and leave the
 // transfer to the timer's tick, after this callback has returned.
 void start_action(int timer)
@@ -57,10 +55,8 @@ void start_action(int timer)
     bool was_polling = polling_runs();
     if (was_polling)
         set_polling(false);
-    if (!open_port()) {
-        lost_port();
+    if (!open_port())
         return;
-    }
     // Read all puts the converter's values on the panel: edits not written
     // are the user's to keep, write or drop first (once the converter is
     // known to be there).
@@ -137,11 +133,14 @@ int T_R_PARA_F(int panel, int control, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    if (Read_all_Paras() > 0) {
+    int r = Read_all_Paras();
+    if (r > 0) {
+        Clear_Failure();
         if (!Show_Mode_Warning())
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
     } else {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
+        Show_Failure(r);
     }
     end_action(panel, control);
     Edits_Refresh();
@@ -153,7 +152,9 @@ int T_W_PARA_F(int panel, int control, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
-    Show_Write_Outcome(Write_all_Paras());
+    int r = Write_all_Paras();
+    Show_Write_Outcome(r);
+    Show_Failure(r, true);
     end_action(panel, control);
     Edits_Refresh();
     return 0;
@@ -205,19 +206,20 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
     // the last action left.
     if (!open_port()) {
         SetCtrlVal(panel, control, gv.device.device_id);
-        lost_port();
         return 0;
     }
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
-    if (Config_Write_Device_Id(gv.link, id) < 0) {
+    if (int r = Config_Write_Device_Id(gv.link, id); r < 0) {
         // The field shows what the converter still has.
         SetCtrlVal(panel, control, gv.device.device_id);
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Write Error");
+        Show_Failure(r);
         Link_Close(gv.link);
         return 0;
     }
     gv.device.device_id = id;
     Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
+    Clear_Failure();
     if (was_polling)
         set_polling(true);
     else

@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
+#include "panel/failures.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/services.h"
@@ -75,7 +76,7 @@ int Read_all_Paras()
     // it, and counts as the device's: it is no edit of the user's.
     Configuration c = Panel_Take_Configuration();
     PanelObserver observer(&gv.device);
-    int r = Config_Read(gv.link, c, &observer);
+    int r = Config_Read(gv.link, c, &observer, &gv.ident_word);
     if (r > 0) {
         gv.device = c;
         gv.device_known = true;
@@ -112,11 +113,9 @@ int Read_data_buf_F(int panel, int control, int event, void * /*callback_data*/,
     GetCtrlVal(panel, control, &on);
     if (!on)
         return 0;   // polling ends at the next tick
-    if (Link_Open(gv.link) < 0) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+    if (int r = Link_Open(gv.link); r < 0) {
         SetCtrlVal(panel, control, 0);
-        if (Edits_Resolve(false))
-            Return_To_Scan();
+        Converter_Lost(r);   // the panel stays, with its values
         return 0;
     }
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
@@ -128,13 +127,15 @@ int Rd_buf_T_F(int /*panel*/, int /*control*/, int event, void * /*callback_data
     if (event != EVENT_TIMER_TICK)
         return 0;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
-    if (Read_data_buffer() <= 0) {
+    if (int r = Read_data_buffer(); r <= 0) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Read buffer Error");
+        Show_Failure(r);
         SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
         Link_Close(gv.link);
         return 0;
     }
     Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
+    Clear_Failure();
     int on = 0;
     GetCtrlVal(gv.panel, MAIN_READ_BUFFER, &on);
     if (!on) {

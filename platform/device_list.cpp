@@ -13,7 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sSysRoot = "/sys";   // where the kernel's device tree is read
+// Where the kernel's device tree is read: /sys, or $ORN_SYS_ROOT when set
+// (tests point a child process at a fake tree).
+std::string default_sys_root()
+{
+    const char *root = std::getenv("ORN_SYS_ROOT");
+    return root && *root ? root : "/sys";
+}
+std::string sSysRoot = default_sys_root();
 
 // The first line of a small attribute file, "" when there is none.
 std::string attribute(const fs::path &file)
@@ -117,7 +124,7 @@ void list_simulators(std::vector<std::string> &names)
 
 void Device_List_Set_Sys_Root(const std::string &root)
 {
-    sSysRoot = root.empty() ? "/sys" : root;
+    sSysRoot = root.empty() ? default_sys_root() : root;
 }
 
 bool Device_List_Friendly_Names(std::vector<std::string> &names)

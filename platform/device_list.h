@@ -14,5 +14,6 @@
 // system's device listing cannot be read at all.
 bool Device_List_Friendly_Names(std::vector<std::string> &names);
 
-// Tests point the listing at a fake device tree ("" restores /sys).
+// Tests point the listing at a fake device tree ("" restores the default:
+// /sys, or the folder the environment variable ORN_SYS_ROOT names).
 void Device_List_Set_Sys_Root(const std::string &root);

@@ -1,6 +1,8 @@
 #include "platform/port_map.h"
 
 #include <cstdlib>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,9 @@ int parse_index(const std::string &s)
     return v;
 }
 
+// Nodes attached to virtual numbers in this process (Port_Attach_Node).
+std::map<int, std::string> sAttached;
+
 }  // namespace
 
 std::string Port_Run_Dir()
@@ -49,6 +54,8 @@ std::string Port_Device_Path(int port)
 {
     if (port < COM_PORT_MIN || port > COM_PORT_MAX)
         return "";
+    if (auto it = sAttached.find(port); it != sAttached.end())
+        return it->second;
     if (port >= COM_PORT_VIRTUAL_FIRST)
         return Port_Run_Dir() + "/COM" + std::to_string(port);
     for (const NodeFamily &f : kFamilies)
@@ -72,6 +79,21 @@ int Port_Number_Of_Node(const std::string &node)
         int n = parse_index(node.substr(link_prefix.size()));
         if (n >= COM_PORT_VIRTUAL_FIRST && n <= COM_PORT_MAX)
             return n;
+    }
+    return 0;
+}
+
+int Port_Attach_Node(const std::string &node)
+{
+    for (auto &[port, attached] : sAttached)
+        if (attached == node)
+            return port;
+    for (int port = COM_PORT_MAX; port >= COM_PORT_VIRTUAL_FIRST; --port) {
+        struct stat st;
+        if (sAttached.count(port) || lstat(Port_Device_Path(port).c_str(), &st) == 0)
+            continue;
+        sAttached[port] = node;
+        return port;
     }
     return 0;
 }

@@ -29,3 +29,11 @@ int Port_Number_Of_Node(const std::string &node);
 
 // The per-user folder that holds the virtual-port links; not created here.
 std::string Port_Run_Dir();
+
+// A device node that has no number of its own (a pty such as /dev/pts/5, a
+// link outside the run folder), given by its path: this process reaches it
+// through a virtual number that no run-folder link holds, taken from COM256
+// down, and Port_Device_Path gives that node for the number from then on.
+// The number is this process's alone; other processes do not see it.  The
+// number, or 0 when every virtual number is taken.
+int Port_Attach_Node(const std::string &node);

@@ -1,8 +1,11 @@
 #include "platform/program_folder.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 int Enter_Program_Folder()
@@ -14,4 +17,83 @@ int Enter_Program_Folder()
     std::string path(exe, (size_t)n);
     std::string folder = path.substr(0, path.find_last_of('/'));
     return chdir(folder.empty() ? "/" : folder.c_str()) == 0 ? 0 : -1;
+}
+
+namespace {
+
+bool sDecided = false;
+std::string sFolder;   // "" for the working folder
+
+// Makes each folder of path in turn (0700 for those it makes).
+bool make_folders(const std::string &path)
+{
+    for (size_t at = 1; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '/')
+            if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+    return true;
+}
+
+std::string per_user_folder()
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return std::string(state) + "/orn-config";
+    const char *home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::string(home) + "/.local/state/orn-config";
+    return "/tmp/orn-config-" + std::to_string(getuid()) + "/state";
+}
+
+}  // namespace
+
+const std::string &Data_Folder()
+{
+    if (!sDecided) {
+        sDecided = true;
+        sFolder.clear();
+        if (access(".", W_OK) != 0) {
+            std::string folder = per_user_folder();
+            if (make_folders(folder))
+                sFolder = folder;
+        }
+    }
+    return sFolder;
+}
+
+std::string Data_File(const char *name)
+{
+    const std::string &folder = Data_Folder();
+    return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+
+void Data_Folder_Reset()
+{
+    sDecided = false;
+}
+
+bool Folder_Writable(const std::string &folder)
+{
+    return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string Current_Folder()
+{
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+std::string Home_Folder()
+{
+    const char *home = std::getenv("HOME");
+    return home && *home == '/' ? std::string(home) : std::string("/");
+}
+
+std::string Folder_Of(const std::string &file)
+{
+    std::string path = file;
+    if (path.empty() || path[0] != '/')
+        path = Current_Folder() + "/" + path;
+    size_t slash = path.find_last_of('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -5,3 +5,23 @@
 // beside it ("..\ui", "..\Commands") are found from wherever it was
 // started.  0, or -1 when the folder cannot be found or entered.
 int Enter_Program_Folder();
+
+#include <string>
+
+// Where the program's small files go (port files, diagnostic files,
+// "Lang_type.txt"): the working folder (its own, after
+// Enter_Program_Folder) when it may write there, else the per-user folder
+// $XDG_STATE_HOME/orn-config (~/.local/state/orn-config when unset), made
+// when first needed.  The path to use for a file name.
+std::string Data_File(const char *name);
+// That folder: "" for the working folder.
+const std::string &Data_Folder();
+// Decides again (tests change permissions and HOME).
+void Data_Folder_Reset();
+
+// Folders for the file dialogs: whether the user may write in one, the
+// working folder, the home folder, and the folder a file lies in (absolute).
+bool Folder_Writable(const std::string &folder);
+std::string Current_Folder();
+std::string Home_Folder();
+std::string Folder_Of(const std::string &file);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // How long ComRd waits for the asked count, and ComWrt for the line to take
 // the bytes: one deadline for the whole call, never restarted by a byte.
@@ -59,6 +60,11 @@ int ComRd_Some(int port, void *buffer, int count, double deadline_s);
 
 // The read time-out of an open port: how long a reply may take to start.
 double GetComTime(int port);
+
+// Who holds port n, when the system tells: the process id and its program
+// name (from a UUCP lock file or from the processes' open files; only the
+// user's own processes are seen unless run as root), or 0.
+int Com_Holder(int port, std::string &program);
 
 // Releases every port this process holds (on every way out of the program:
 // an exclusive claim must not outlive it).

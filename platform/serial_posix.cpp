@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -442,3 +445,87 @@ int posix_speed(int port)
 const SerialBackend kPosixLine = {
     "posix", posix_open, CloseCom, FlushInQ, FlushOutQ, ComWrt, ComRd_Some, GetComTime, posix_speed, Delay,
 };
+
+namespace {
+
+unsigned major_of(dev_t d) { return (unsigned)major(d); }
+unsigned minor_of(dev_t d) { return (unsigned)minor(d); }
+
+std::string program_name(long pid)
+{
+    FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r");
+    if (!f)
+        return "";
+    char name[64] = "";
+    if (!std::fgets(name, sizeof name, f))
+        name[0] = '\0';
+    std::fclose(f);
+    std::string n = name;
+    while (!n.empty() && (n.back() == '\n' || n.back() == '\r'))
+        n.pop_back();
+    return n;
+}
+
+}  // namespace
+
+int Com_Holder(int port, std::string &program)
+{
+    program.clear();
+    char real[PATH_MAX];
+    if (!realpath(Port_Device_Path(port).c_str(), real))
+        return 0;
+    std::string node = real, base = node.substr(node.find_last_of('/') + 1);
+    long me = (long)getpid();
+    for (const char *dir : {"/run/lock", "/var/lock"}) {
+        if (FILE *f = std::fopen((std::string(dir) + "/LCK.." + base).c_str(), "r")) {
+            long pid = 0;
+            int got = std::fscanf(f, "%ld", &pid);
+            std::fclose(f);
+            if (got == 1 && pid > 0 && pid <= INT_MAX && pid != me && (kill((pid_t)pid, 0) == 0 || errno == EPERM)) {
+                program = program_name(pid);
+                return (int)pid;
+            }
+        }
+    }
+    // An advisory lock on the node (orn-config's own claim is one).
+    struct stat st;
+    if (stat(node.c_str(), &st) == 0) {
+        if (FILE *f = std::fopen("/proc/locks", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                long pid = 0;
+                unsigned major = 0, minor = 0;
+                unsigned long inode = 0;
+                char kind[16] = "";
+                if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major, &minor, &inode) == 5 &&
+                    inode == (unsigned long)st.st_ino && major == major_of(st.st_dev) && minor == minor_of(st.st_dev) &&
+                    pid > 0 && pid != me) {
+                    std::fclose(f);
+                    program = program_name(pid);
+                    return (int)pid;
+                }
+            }
+            std::fclose(f);
+        }
+    }
+    // Any other process that has it open; a simulated converter holds its
+    // own end and is no user of the port.
+    std::error_code ec;
+    for (const auto &proc : std::filesystem::directory_iterator("/proc", ec)) {
+        std::string name = proc.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        long pid = std::atol(name.c_str());
+        if (pid == me)
+            continue;
+        std::error_code fd_ec;
+        for (const auto &fd : std::filesystem::directory_iterator(proc.path() / "fd", fd_ec)) {
+            std::error_code link_ec;
+            if (std::filesystem::read_symlink(fd.path(), link_ec) == node && program_name(pid) != "orn-devsim") {
+                program = program_name(pid);
+                return (int)pid;
+            }
+        }
+    }
+    return 0;
+}

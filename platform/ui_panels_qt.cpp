@@ -159,6 +159,8 @@ bool PanelEvents::eventFilter(QObject *watched, QEvent *event)
                 auto *list = static_cast<QListWidget *>(c->widget.data());
                 if (list->itemAt(mouse->position().toPoint()))
                     Ui_Dispatch(panel, control, EVENT_LEFT_CLICK_UP, 0, 0);
+            } else if (c->kind == KIND_TEXT && c->callback) {
+                Ui_Dispatch(panel, control, EVENT_LEFT_CLICK_UP, 0, 0);
             }
         }
         break;
@@ -274,6 +276,10 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
     case KIND_LIST:
         w->installEventFilter(events);
         static_cast<QListWidget *>(w)->viewport()->installEventFilter(events);
+        break;
+    case KIND_TEXT:
+        if (c.callback)
+            w->installEventFilter(events);   // a click on it is an event of its own
         break;
     case KIND_TABLE:
         w->installEventFilter(events);

@@ -151,24 +151,24 @@ TEST_F(Edits, EveryWayThatWouldDropEditsAsksFirst)
     EXPECT_NE(Read_Text_File(path("device.txt")).find("tx1_interval = 778\n"), std::string::npos);
 }
 
-TEST_F(Edits, AGoneConverterOffersDiscardOrCancelAndKeepsThePanelOnCancel)
+TEST_F(Edits, AGoneConverterKeepsThePanelAndItsEditsWithoutAQuestion)
 {
     connect();
     type_into(MAIN_TX2_TIMEOUT, "5");
     sim_->kill_hard();
     sim_.reset();
-    Ui_Script_Answer("3");
     click(MAIN_READ_ALL);
     run_for(0.3);
-    std::string log = Ui_Popup_Log();
-    EXPECT_NE(log.find("Changes not written|"), std::string::npos) << log;
+    EXPECT_EQ(std::string(Ui_Popup_Log()), "") << "nothing would be dropped: nothing to ask";
     EXPECT_EQ(panel_visible(gv.panel), 1);
     EXPECT_EQ(value(gv.panel, MAIN_TX2_TIMEOUT), 5);
+    EXPECT_EQ(changes(), "1 change not written");
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
+    // Back to the port list is the user's choice, and asks.
     Ui_Script_Answer("2");
-    click(MAIN_READ_ALL);
-    run_for(0.3);
-    EXPECT_EQ(panel_visible(gv.scan), 1) << "discarded: back to the port list";
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    EXPECT_NE(std::string(Ui_Popup_Log()).find("Changes not written|"), std::string::npos);
+    EXPECT_EQ(panel_visible(gv.scan), 1);
 }
 
 TEST_F(Edits, AConfigurationSavedAndOpenedComesBackAsEditsNotWrites)

@@ -299,17 +299,21 @@ TEST_F(Polling, FailedTickStopsWithReadBufferError)
     EXPECT_EQ(buffer_reads(), reads) << "no tick follows";
 }
 
-TEST_F(Polling, SwitchingOnWithThePortGoneReturnsToScan)
+TEST_F(Polling, SwitchingOnWithThePortGoneKeepsThePanelAndSaysWhy)
 {
     connect();
     CloseCom(kCom);
     sim_->stop();
     toggle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("The converter on COM230 (", 0), 0u) << text(gv.panel, MAIN_DETAIL);
+    EXPECT_NE(text(gv.panel, MAIN_DETAIL).find(") was unplugged. Plug it in again; your values are kept."),
+              std::string::npos);
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
-    EXPECT_EQ(panel_visible(gv.panel), 0);
-    EXPECT_EQ(panel_visible(gv.scan), 1);
+    EXPECT_EQ(panel_visible(gv.panel), 1) << "the panel stays, with everything on it";
+    EXPECT_EQ(panel_visible(gv.scan), 0);
     EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED), 1) << "and the converter is looked for";
 }
 
 }  // namespace

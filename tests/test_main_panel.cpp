@@ -159,11 +159,10 @@ TEST_F(MainPanel, StatusWordsFollowTheLanguage)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "設定錯誤 #FF0000");
     Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
     sim_->kill_hard();
-    Ui_Script_Answer("2");   // the toggles switched off are discarded
     click(MAIN_READ_ALL);
     run_for(0.3);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000") << "the device is gone";
-    EXPECT_EQ(panel_visible(gv.scan), 1);
+    EXPECT_EQ(panel_visible(gv.panel), 1) << "the panel stays";
 }
 
 TEST_F(MainPanel, ToggleSwitchesAPortAndHidesTheDeviceIdOnlyForTwoMasters)

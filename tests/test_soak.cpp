@@ -75,11 +75,12 @@ TEST_F(Soak, RandomFaultsGiveTheirOwnResults)
         Simulator sim(kCom, {"--faults", path("faults.txt"), "--static-buffer"});
         ModbusLink link;
         link.port = kCom;
-        // Time-outs shortened to 60 ms so that faults cost less; the quiet
-        // wait after a failed exchange shrinks with them.
+        // Time-outs shortened to 250 ms so that faults cost less (yet longer
+        // than a busy virtual machine's stalls, which reach 120 ms); the
+        // quiet wait after a failed exchange shrinks to 60 ms.
         link.quiet_after_failure_s = 0.06;
         ASSERT_EQ(Link_Open(link), 0);
-        ASSERT_EQ(SetComTime(kCom, 0.06), 0);
+        ASSERT_EQ(SetComTime(kCom, 0.25), 0);
         int wrong = 0;
         for (int i = 0; i < exchanges && wrong < 10; ++i) {
             Exchange e = (Exchange)(rng() % 4);

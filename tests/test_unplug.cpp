@@ -62,9 +62,44 @@ TEST_F(Unplug, DuringReadAll)
     unplug.join();
     EXPECT_LT(Now_S() - t0, 3.0) << "the program does not hang";
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read Error #FF0000");
+    std::string detail = text(gv.panel, MAIN_DETAIL);
+    EXPECT_EQ(detail.rfind("The converter on COM230 (", 0), 0u) << detail;
+    EXPECT_NE(detail.find("was unplugged. Plug it in again; your values are kept."), std::string::npos) << detail;
     EXPECT_EQ(CloseCom(kCom), COM_ERR_NOT_OPEN) << "the program closed the port";
     run_for(0.1);   // still responsive
     replug_and_connect();
+}
+
+TEST_F(Unplug, TheConverterComingBackIsFoundAndTheEditsStay)
+{
+    connect();
+    Ui_Simulate(gv.panel, MAIN_TX1_TIMEOUT, INPUT_SET_VALUE, 4321, 0);
+    sim_->kill_hard();
+    Ui_Simulate(gv.panel, MAIN_READ_ALL, INPUT_CLICK, 0, 0);
+    run_for(0.2);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
+    EXPECT_EQ(panel_visible(gv.panel), 1);
+    EXPECT_EQ(value(gv.panel, MAIN_TX1_TIMEOUT), 4321) << "the edit is kept";
+    EXPECT_EQ(std::string(Ui_Popup_Log()), "") << "nothing to ask: nothing is dropped";
+
+    // Plugged in again on the same port: found within a second or so, and
+    // nothing read or written until asked.
+    sim_.reset();
+    sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
+                                                                      path("traffic.log")});
+    double until = Now_S() + 3;
+    while (status(gv.panel, MAIN_STATUS) != "Connected again #008000" && Now_S() < until)
+        run_for(0.1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("Connected again to COM230 (", 0), 0u) << text(gv.panel, MAIN_DETAIL);
+    EXPECT_TRUE(requests().empty()) << "no re-read on its own";
+    EXPECT_EQ(attribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED), 0);
+    Ui_Simulate(gv.panel, MAIN_WRITE_ALL, INPUT_CLICK, 0, 0);
+    run_action(MAIN_WRITE_TIMER);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL), "");
+    sim_->stop();
+    EXPECT_NE(Read_Text_File(path("device.txt")).find("tx1_timeout = 4321\n"), std::string::npos);
 }
 
 TEST_F(Unplug, DuringWriteAll)
@@ -88,10 +123,12 @@ TEST_F(Unplug, DuringPolling)
     run_for(1.2);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
     EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
-    // Switching polling off and on again finds the port gone: back to scan.
+    // Switching polling off and on again finds the port gone: the panel
+    // stays and says so.
     Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);
     Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);
-    EXPECT_EQ(panel_visible(gv.scan), 1);
+    EXPECT_EQ(panel_visible(gv.panel), 1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
     replug_and_connect();
 }
 

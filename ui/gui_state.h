@@ -4,6 +4,9 @@
 
 #include "config/configuration.h"
 #include "modbus/link.h"
+#include "modbus/recorder.h"
+
+#include <string>
 
 struct GuiState {
     int panel = 0;            // handle of the main panel (start-up)
@@ -16,6 +19,11 @@ struct GuiState {
                               // configuration read from it (Read all) or written to it (Write all,
                               // the device-ID write); the panel's edits are measured against it
     bool device_known = false;   // device holds a whole Read all
+    ExchangeRecorder recorder;   // the link's recent exchanges (the link's trace sink)
+    int ident_word = 0;          // the identification word the last Read all met
+    bool lost = false;           // the converter's port went away; looking for it to come back
+    std::string headline;        // the last failure's status text and cause, for Show details
+    std::string cause;
 };
 
 extern GuiState gv;

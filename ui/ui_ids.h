@@ -16,6 +16,8 @@ inline constexpr int SCAN_COM_LIST = 4;   // list box: ports that open; value = 
 inline constexpr int SCAN_PROGRESS = 5;   // progress of the first read, 0-3
 inline constexpr int SCAN_STATUS   = 6;   // colour-coded status text
 inline constexpr int SCAN_RESCAN   = 7;   // button: run port discovery again
+inline constexpr int SCAN_PORTS    = 8;   // text: how many ports, and why each that does not open
+inline constexpr int SCAN_DETAIL   = 9;   // text: the cause of a failed first contact
 
 // Main panel (MAIN).
 inline constexpr int MAIN_DEVICE_ID       = 2;    // numeric: device's own slave address (register 2)
@@ -53,6 +55,8 @@ inline constexpr int MAIN_WRITE_TIMER     = 35;   // one-shot timer: runs Write 
 inline constexpr int MAIN_READ_TIMER      = 36;   // one-shot timer: runs Read all
 inline constexpr int MAIN_BUFFER_TIMER    = 37;   // repeating timer: polls the data buffer
 inline constexpr int MAIN_CHANGES         = 38;   // text: how many changes are not written
+inline constexpr int MAIN_DETAIL          = 39;   // text: the cause of the last failure and what to try
+inline constexpr int MAIN_RECONNECT_TIMER = 40;   // repeating timer: looks for a lost converter
 
 // Menu bar (MENUBAR): menus and items share one numbering.
 inline constexpr int MENUBAR_VCOM          = 2;    // menu "Virtual Com"
@@ -75,3 +79,5 @@ inline constexpr int MENUBAR_FILE          = 18;   // menu "File"
 inline constexpr int MENUBAR_FILE_OPEN     = 19;
 inline constexpr int MENUBAR_FILE_SAVE     = 20;
 inline constexpr int MENUBAR_FILE_COMPARE  = 21;
+inline constexpr int MENUBAR_VCOM_RECONNECT = 22;
+inline constexpr int MENUBAR_VCOM_DETAILS  = 23;

@@ -91,7 +91,7 @@ protected:
     }
     std::string text(int panel, int id)
     {
-        char t[128] = "?";
+        char t[4096] = "?";
         GetCtrlVal(panel, id, t, sizeof t);
         return t;
     }

@@ -32,7 +32,7 @@ struct Options {
     std::string state_file;   // loaded at start, saved on every change
     std::string log_file;     // traffic log
     std::string link;         // extra symlink to the pty
-    std::string com;          // "auto" or a number 225..256
+    std::string com = "auto"; // "auto", a number 225..256, or "" (--no-com): not a port of orn-config
     int mode = -1;            // start in this mode when >= 0
     bool static_buffer = false;
 };
@@ -78,14 +78,16 @@ void usage(FILE *to)
         "  --static-buffer  keep the data buffer still instead of moving it\n"
         "  --log FILE       traffic log: one line per frame, rx/tx, seconds, hex bytes\n"
         "  --link PATH      make a symlink PATH to the pty (removed at exit)\n"
-        "  --com N|auto     appear as port COM N (225..256) of orn-config; auto takes\n"
-        "                   the first free number\n"
+        "  --com N|auto     appear as port COM N (225..256) of orn-config; auto (the\n"
+        "                   default) takes the first free number\n"
+        "  --no-com         appear as no port of orn-config (only the pty and --link)\n"
         "  --fault FAULT    inject a fault: KIND[=PARAM][@N|@N+] (N-th request only,\n"
         "                   or from the N-th on; always without @).  KIND: none,\n"
         "                   crc_lo, crc_hi, exception[=code], short[=bytes], ident,\n"
         "                   delay=ms, pieces[=gap ms], noise[=ms], echo, count=n,\n"
         "                   paced=baud[,turnaround ms], late=ms, twice[=gap ms]\n"
-        "  --faults FILE    faults from a file, one FAULT per line\n",
+        "  --faults FILE    faults from a file, one FAULT per line\n"
+        "  -h, --help       print this help and exit\n",
         to);
 }
 
@@ -179,6 +181,8 @@ bool parse_args(int argc, char **argv, Options &o, std::vector<DevsimFault> &fau
         } else if (a == "--log" && value(o.log_file)) {
         } else if (a == "--link" && value(o.link)) {
         } else if (a == "--com" && value(o.com)) {
+        } else if (a == "--no-com") {
+            o.com.clear();
         } else if (a == "--mode" && value(v)) {
             char *end;
             long m = std::strtol(v.c_str(), &end, 10);

@@ -1,0 +1,26 @@
+// The commands of the command line that talk to the converter.  Each
+// returns the process's exit code (CliExit) and says what went wrong on
+// stderr; results go to stdout.
+#pragma once
+
+#include <string>
+
+// What every command is given.
+struct CliGlobal {
+    std::string port = "auto";   // --port
+    bool trace = false;          // --trace: every frame on stderr
+    double start_s = 0;          // the program's start on the monotonic clock
+};
+
+int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &format);
+int Cli_Write(const CliGlobal &g, const std::string &file, bool yes);
+int Cli_Diff(const CliGlobal &g, const std::string &file);
+// watch_s 0: one read after another; count 0: until Ctrl+C (or one read
+// when not watching).
+int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string &format);
+int Cli_Set_Id(const CliGlobal &g, int id, bool yes);
+
+// Ctrl+C and SIGTERM.  While a watch runs they end it after the read in
+// progress; at any other time the port is released at once and the
+// program ends by the signal.
+void Cli_Catch_Signals();

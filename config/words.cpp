@@ -1,0 +1,198 @@
+#include "config/words.h"
+
+#include "modbus/modbus_api.h"
+#include "platform/orn_status.h"
+#include "platform/port_map.h"
+#include "platform/serial.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool zh(int lang) { return lang == 1; }
+
+std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *f, ...)
+{
+    char out[1024];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(out, sizeof out, f, args);
+    va_end(args);
+    return out;
+}
+
+std::string node_of(int port)
+{
+    std::string path = Port_Device_Path(port);
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string hex(const std::vector<uint8_t> &bytes)
+{
+    std::string out;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, out.empty() ? "%02X" : " %02X", v);
+        out += b;
+    }
+    return out;
+}
+
+const char *kind_words(ExchangeKind kind, int lang)
+{
+    switch (kind) {
+    case EXCHANGE_REGISTERS: return zh(lang) ? "暫存器" : "registers";
+    case EXCHANGE_ROW_READ: return zh(lang) ? "讀取指令列" : "command row read";
+    case EXCHANGE_ROW_WRITE: return zh(lang) ? "寫入指令列" : "command row write";
+    default: return zh(lang) ? "單字讀取" : "word read";
+    }
+}
+
+}  // namespace
+
+std::string Port_Words(int port)
+{
+    return "COM" + std::to_string(port) + " (" + node_of(port) + ")";
+}
+
+std::string Exception_Name(int code, int lang)
+{
+    static const char *const en[] = {"", "illegal function", "illegal data address", "illegal data value",
+                                     "slave device failure", "acknowledge", "slave device busy"};
+    static const char *const tc[] = {"", "不合法的功能碼", "不合法的資料位址", "不合法的資料值", "從站裝置故障",
+                                     "已接受，處理中", "從站裝置忙碌"};
+    if (code >= 1 && code <= 6)
+        return zh(lang) ? tc[code] : en[code];
+    return zh(lang) ? "未知的例外碼" : "an exception code without a standard name";
+}
+
+std::string Open_Failure_Words(int port, int result, int lang)
+{
+    std::string where = Port_Words(port);
+    switch (result) {
+    case COM_ERR_DENIED:
+        return zh(lang) ? format("無權開啟 %s。請把自己加入 dialout 群組（sudo usermod -aG dialout $USER），再重新登入。",
+                                 node_of(port).c_str())
+                        : format("permission denied to open %s. Add yourself to the group dialout "
+                                 "(sudo usermod -aG dialout $USER) and log in again.",
+                                 node_of(port).c_str());
+    case COM_ERR_BUSY: {
+        std::string program;
+        int pid = Com_Holder(port, program);
+        std::string who = pid ? (zh(lang) ? format("（PID %d，%s）", pid, program.c_str())
+                                          : format(" (PID %d, %s)", pid, program.c_str()))
+                              : "";
+        return zh(lang) ? format("%s 正被另一個程式使用%s。請關閉該程式後再試。", where.c_str(), who.c_str())
+                        : format("%s is in use by another program%s. Close that program and try again.",
+                                 where.c_str(), who.c_str());
+    }
+    case COM_ERR_NO_DEVICE:
+        return zh(lang) ? format("%s 不在了。請再插上轉換器。", where.c_str())
+                        : format("%s is not there. Plug the converter in.", where.c_str());
+    case COM_ERR_NOT_SERIAL:
+        return zh(lang) ? format("%s 不是本程式能使用的序列埠。", where.c_str())
+                        : format("%s is not a serial line this program can use.", where.c_str());
+    case COM_ERR_BAD_PORT:
+        return zh(lang) ? format("COM%d 不是有效的埠號（1 至 256）。", port)
+                        : format("COM%d is no port number (1 to 256).", port);
+    default:
+        return zh(lang) ? format("%s 無法開啟（%s）。", where.c_str(), Orn_Status_Text(result))
+                        : format("%s cannot be opened (%s).", where.c_str(), Orn_Status_Text(result));
+    }
+}
+
+std::string Not_A_Converter_Words(int ident_word, int port, int lang)
+{
+    return zh(lang) ? format("%s 上的裝置回報識別字 0x%04X，不是轉換器（轉換器的識別字以 E8 開頭）。請選擇轉換器的埠。",
+                             Port_Words(port).c_str(), ident_word & 0xFFFF)
+                    : format("the device on %s answered with the identification word 0x%04X, which is not a "
+                             "converter's (a converter's begins with E8). Pick the converter's port.",
+                             Port_Words(port).c_str(), ident_word & 0xFFFF);
+}
+
+std::string Failure_Words(int result, const ExchangeRecord *last, int port, int lang)
+{
+    std::string where = Port_Words(port);
+    // The line itself.
+    switch (result) {
+    case COM_ERR_GONE:
+        return zh(lang) ? format("%s 上的轉換器已被拔除。請再插上；面板上的數值都保留著。", where.c_str())
+                        : format("The converter on %s was unplugged. Plug it in again; your values are kept.",
+                                 where.c_str());
+    case COM_ERR_NO_DEVICE: case COM_ERR_BUSY: case COM_ERR_DENIED: case COM_ERR_NOT_SERIAL: case COM_ERR_BAD_PORT:
+        return Open_Failure_Words(port, result, lang);
+    case COM_ERR_IO: case COM_ERR_NOT_OPEN:
+        return zh(lang) ? format("%s 的讀寫失敗（%s）。請檢查連線後再試。", where.c_str(), Orn_Status_Text(result))
+                        : format("Reading or writing %s failed (%s). Check the connection and try again.",
+                                 where.c_str(), Orn_Status_Text(result));
+    case COM_ERR_WRITE_TIMEOUT: case ORN_SHORT_WRITE:
+        return zh(lang) ? format("請求無法完整送出到 %s。請檢查連線後再試。", where.c_str())
+                        : format("The request could not be sent whole to %s. Check the connection and try again.",
+                                 where.c_str());
+    default:
+        break;
+    }
+    // What came back.
+    int expected = last ? Expected_Reply_Length(last->kind, last->request) : 0;
+    size_t got = last ? last->reply.size() : 0;
+    if (last && got == 5 && expected != 5) {
+        int code = last->reply[2];
+        return zh(lang) ? format("轉換器拒絕了請求：例外碼 %d，%s。", code, Exception_Name(code, lang).c_str())
+                        : format("The converter refused the request: exception %d, %s.", code,
+                                 Exception_Name(code, lang).c_str());
+    }
+    if (result == ORN_TIMEOUT || result == ORN_NO_REPLY_BLOCK || (last && got == 0 && result <= 0)) {
+        double waited = last ? last->duration_s : 1.1;
+        return zh(lang) ? format("%.1f 秒內沒有回應。請確認轉換器已通電、USB 線已插好，且 %s 是它的埠。", waited,
+                                 where.c_str())
+                        : format("No reply within %.1f s. Check that the converter is powered, its USB cable is "
+                                 "plugged in, and %s is its port.",
+                                 waited, where.c_str());
+    }
+    if (result == ORN_BAD_ECHO)
+        return zh(lang) ? "轉換器以不同的內容回應寫入：它沒有接受這個值。"
+                        : "The converter answered the write with other content: it did not take the value.";
+    if (result == ORN_BYTE_COUNT_LOW || result == ORN_BYTE_COUNT_HIGH || result == ORN_BYTE_COUNT_SHORT) {
+        int count = 0;
+        if (last && got >= 3)
+            count = expected > 260 ? last->reply[1] * 256 + last->reply[2] : last->reply[2];
+        int asked = expected > 5 ? expected - 5 : 0;
+        return zh(lang) ? format("回應的位元組數（%d）與要求的（%d）不符。請再試一次；若一再發生，轉換器可能故障。", count, asked)
+                        : format("The reply announced %d data bytes where %d were asked for. Try again; if it "
+                                 "keeps happening, the converter may be faulty.",
+                                 count, asked);
+    }
+    if (last && expected > 0 && (int)got == expected && Verify_CRC_16(last->reply.data(), (unsigned)got) < 0)
+        return zh(lang) ? "回應的檢查碼錯誤：線路受到干擾。請檢查纜線，遠離馬達與電源線，再試一次。"
+                        : "The reply's checksum was wrong: the line is disturbed. Check the cable, keep it away "
+                          "from motors and power lines, and try again.";
+    if (result == ORN_SHORT_REPLY || (last && got > 0 && (int)got < expected))
+        return zh(lang) ? format("回應被截斷：只收到 %zu 個位元組（應有 %d 個）。請檢查纜線後再試。", got, expected)
+                        : format("The reply was cut short: %zu of %d bytes came. Check the cable and try again.", got,
+                                 expected);
+    return zh(lang) ? format("與轉換器的交換失敗（%s）。", Orn_Status_Text(result))
+                    : format("The exchange with the converter failed (%s).", Orn_Status_Text(result));
+}
+
+std::string Exchange_Account(const ExchangeRecord &r, int lang)
+{
+    if (!r.valid)
+        return zh(lang) ? "（沒有交換紀錄）\n" : "(no exchange recorded)\n";
+    std::string out;
+    out += format(zh(lang) ? "種類：%s\n" : "kind: %s\n", kind_words(r.kind, lang));
+    out += format(zh(lang) ? "送出：%s\n" : "sent: %s\n", hex(r.request).c_str());
+    out += format(zh(lang) ? "收到（%zu 位元組，預期 %d）：%s\n" : "received (%zu bytes, %d expected): %s\n",
+                  r.reply.size(), Expected_Reply_Length(r.kind, r.request), r.reply.empty() ? "-" : hex(r.reply).c_str());
+    if (!r.dropped.empty())
+        out += format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", hex(r.dropped).c_str());
+    out += format(zh(lang) ? "歷時：%.3f 秒（送出後 %.3f 秒讀取）\n" : "took: %.3f s (read %.3f s after sending)\n",
+                  r.duration_s, r.received_s > r.sent_s && r.sent_s > 0 ? r.received_s - r.sent_s : 0.0);
+    out += format(zh(lang) ? "結果：%d（%s）\n" : "result: %d (%s)\n", r.result, Orn_Status_Text(r.result));
+    return out;
+}

@@ -1,0 +1,178 @@
+#include "panel/failures.h"
+
+#include "config/configuration.h"
+#include "config/words.h"
+#include "lang/lang_api.h"
+#include "platform/orn_status.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "platform/ui_toolkit.h"
+#include "ui/gui_state.h"
+#include "ui/status_text.h"
+#include "ui/ui_ids.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char *text(LangText t) { return Lang_Text(t, gv.lang); }
+
+std::string formatted(LangText t, const std::string &value)
+{
+    char out[512];
+    std::snprintf(out, sizeof out, text(t), value.c_str());
+    return out;
+}
+
+std::string cause_of(int result, bool write_all)
+{
+    const ExchangeRecord &last = gv.recorder.last();
+    if (result == CONFIG_NOT_A_CONVERTER && last.valid && last.result > 0)
+        return Not_A_Converter_Words(gv.ident_word, gv.link.port, gv.lang);
+    if (result == 0 && write_all)
+        return text(TEXT_SETTING_CAUSE);
+    return Failure_Words(result, last.valid ? &last : nullptr, gv.link.port, gv.lang);
+}
+
+void set_detail(int panel, int control, const std::string &cause)
+{
+    Set_Status(panel, control, VAL_BLACK, cause.c_str());
+}
+
+std::string status_text()
+{
+    char headline[256] = "";
+    GetCtrlVal(gv.panel, MAIN_STATUS, headline, sizeof headline);
+    return headline;
+}
+
+std::string file_text(const char *name)
+{
+    std::ifstream in(Data_File(name), std::ios::binary);
+    if (!in)
+        return "-";
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string t = s.str();
+    if (t.size() > 4096)
+        t = t.substr(t.size() - 4096);   // the appended files keep growing: their end
+    return t.empty() ? "(empty)" : t;
+}
+
+void look_for_the_converter(bool on)
+{
+    gv.lost = on;
+    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, on ? 1 : 0);
+}
+
+// The converter's port opens again: say so; nothing is read or written
+// until the user asks.
+bool try_reconnect()
+{
+    if (Link_Open(gv.link) < 0)
+        return false;
+    Link_Close(gv.link);
+    look_for_the_converter(false);
+    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, gv.lang == LANG_TCHINESE ? "已重新連線" : "Connected again");
+    set_detail(gv.panel, MAIN_DETAIL, formatted(TEXT_RECONNECTED, Port_Words(gv.link.port)));
+    return true;
+}
+
+}  // namespace
+
+void Clear_Failure()
+{
+    char shown[8] = "";
+    GetCtrlVal(gv.panel, MAIN_DETAIL, shown, sizeof shown);
+    if (shown[0])
+        set_detail(gv.panel, MAIN_DETAIL, "");
+}
+
+void Show_Failure(int result, bool write_all)
+{
+    if (result > 0) {
+        Clear_Failure();
+        return;
+    }
+    gv.cause = cause_of(result, write_all);
+    gv.headline = status_text();
+    set_detail(gv.panel, MAIN_DETAIL, gv.cause);
+    if (result == COM_ERR_GONE || result == COM_ERR_NO_DEVICE)
+        look_for_the_converter(true);
+}
+
+void Show_Scan_Failure(int result)
+{
+    if (result > 0) {
+        set_detail(gv.scan, SCAN_DETAIL, "");
+        return;
+    }
+    gv.cause = cause_of(result, false);
+    char headline[128] = "";
+    GetCtrlVal(gv.scan, SCAN_STATUS, headline, sizeof headline);
+    gv.headline = headline;
+    set_detail(gv.scan, SCAN_DETAIL, gv.cause);
+}
+
+void Converter_Lost(int open_result)
+{
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+    // A port that was there and is not: unplugged, as the user would say.
+    int result = open_result == COM_ERR_NO_DEVICE ? COM_ERR_GONE : open_result;
+    gv.cause = Failure_Words(result, nullptr, gv.link.port, gv.lang);
+    gv.headline = "check USB Virtual COM";
+    set_detail(gv.panel, MAIN_DETAIL, gv.cause);
+    look_for_the_converter(true);
+}
+
+void Reconnect_F(int, int, void *, int)
+{
+    if (try_reconnect())
+        return;
+    int r = Link_Open(gv.link);
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+    set_detail(gv.panel, MAIN_DETAIL,
+               r == COM_ERR_NO_DEVICE ? formatted(TEXT_STILL_LOST, Port_Words(gv.link.port))
+                                      : Open_Failure_Words(gv.link.port, r, gv.lang));
+    look_for_the_converter(true);
+}
+
+int Reconnect_T_F(int, int control, int event, void *, int, int)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    if (!gv.lost) {
+        SetCtrlAttribute(gv.panel, control, ATTR_ENABLED, 0);
+        return 0;
+    }
+    try_reconnect();
+    return 0;
+}
+
+void Details_F(int, int, void *, int)
+{
+    std::string out;
+    if (gv.cause.empty() && !gv.recorder.last_failed().valid) {
+        out = std::string(text(TEXT_DETAILS_NONE)) + "\n";
+    } else {
+        out = gv.headline + "\n" + gv.cause + "\n\n";
+        out += std::string(text(TEXT_DETAILS_LAST)) + "\n" + Exchange_Account(gv.recorder.last_failed(), gv.lang);
+    }
+    std::string folder = Data_Folder().empty() ? "." : Data_Folder();
+    out += "\n" + formatted(TEXT_DETAILS_FILES, folder) + "\n";
+    for (const char *name : {"R_OC_Error.txt", "R_ORN_Error.txt", "W_ORN_Error.txt", "Data_buf.txt"}) {
+        std::string t = file_text(name);
+        out += std::string("-- ") + name + "\n" + t + (t.empty() || t.back() == '\n' ? "" : "\n");
+    }
+    TextPopup(text(TEXT_DETAILS_TITLE), out.c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+}
+
+int Status_F(int, int, int event, void *, int, int)
+{
+    if (event == EVENT_LEFT_CLICK_UP)
+        Details_F(0, 0, nullptr, 0);
+    return 0;
+}

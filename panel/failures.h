@@ -1,0 +1,24 @@
+// Failures said in plain words: a detail line under each status text with
+// the cause and what to try, the window of details behind it, and a
+// converter that went away, looked for until it comes back, with the panel
+// and its values kept.
+#pragma once
+
+// After an operation on the main panel: its cause beneath the status text
+// (a result above 0 clears it).  write_all: the operation was Write all,
+// whose 0 means no Master/Slave choice.
+void Show_Failure(int result, bool write_all = false);
+void Clear_Failure();
+// The same on the scan panel, for first contact.
+void Show_Scan_Failure(int result);
+
+// The converter's port cannot be opened (result of the open): the panel
+// stays with everything on it, the status says so, and the port is looked
+// for every second until it opens again.
+void Converter_Lost(int open_result);
+
+// Menu and control callbacks.
+void Reconnect_F(int menubar, int item, void *callback_data, int panel);
+void Details_F(int menubar, int item, void *callback_data, int panel);
+int Reconnect_T_F(int panel, int control, int event, void *callback_data, int data1, int data2);
+int Status_F(int panel, int control, int event, void *callback_data, int data1, int data2);

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The program installed by root in a tree nobody else may write, used by an
+# ordinary user (nobody) in a real X server: the scan panel lists the
+# converter the user may open, says of the one they may not why and what to
+# do ("dialout"), and the program's small files land in the user's own
+# folder, not in the installed tree.  Needs root (to be someone else).
+#   ordinary_user.sh INSTALL_DIR ORN-DEVSIM OUT_DIR
+set -euo pipefail
+install_dir=$1 devsim=$2 out=$3
+rm -rf "$out" && mkdir -p "$out"
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+  echo "skipped: needs root and setpriv to run the program as another user"
+  exit 0
+fi
+work=$(mktemp -d)
+chmod 755 "$work"
+export ORN_RUN_DIR=$work/run
+mkdir -p "$ORN_RUN_DIR" "$work/home"
+chmod 755 "$ORN_RUN_DIR"
+chown nobody "$work/home"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
+until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -ac -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+start_sim() {   # start_sim COM: the simulator as port COM; prints its pty
+  "$devsim" --com "$1" >"$work/sim$1.out" 2>/dev/null & pids+=($!)
+  until_true "[ -s '$work/sim$1.out' ]" || fail "simulator $1 did not start"
+  head -1 "$work/sim$1.out"
+}
+open_pty=$(start_sim 230)
+closed_pty=$(start_sim 231)
+chmod 666 "$open_pty"     # this one the user may open
+chmod 600 "$closed_pty"   # this one only root
+
+# Installed by root, written by nobody else.
+cp -r "$install_dir" "$work/inst"
+chown -R root:root "$work/inst"
+chmod -R a-w "$work/inst"
+find "$work/inst" -type f | sort >"$work/files-before"
+
+layout=$work/home/layout.txt
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" ORN_RUN_DIR="$ORN_RUN_DIR" ORN_LAYOUT_FILE="$layout" \
+  "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
+
+until_true "grep -q '^text [0-9]* 8 ' '$layout' 2>/dev/null" || fail "no scan panel"
+sleep 0.5
+import -window root "$out/1-scan-panel.png"
+ports=$(grep '^text [0-9]* 8 ' "$layout" | cut -d' ' -f4-)
+case "$ports" in   # the machine may have serial ports of its own, which nobody may open
+  "Serial ports found: "*"; they open: 1."*) ;;
+  *) fail "the scan panel says: $ports" ;;
+esac
+case "$ports" in
+  *"permission denied to open $closed_pty. Add yourself to the group dialout (sudo usermod -aG dialout \$USER) and log in again."*) ;;
+  *) fail "no reason for the port the user may not open: $ports" ;;
+esac
+echo "ok: the port the user may not open is named with the dialout command"
+
+state=$work/home/.local/state/orn-config
+until_true "grep -qx COM230 '$state/Com_Num.txt' 2>/dev/null" || fail "the port files are not in $state"
+echo "ok: the port files are in the user's folder"
+
+# The converter the user may open is selected: Enter picks it.
+w=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
+xdotool windowactivate --sync "$w" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+until_true "grep -q '^text [0-9]* 14 Read OK\$' '$layout'" || fail "first contact did not read the converter"
+sleep 0.5
+import -window root "$out/2-connected.png"
+[ -f "$state/R_OC_Error.txt" ] || fail "the diagnostic files are not in the user's folder"
+find "$work/inst" -type f | sort >"$work/files-after"
+diff -u "$work/files-before" "$work/files-after" >&2 || fail "the installed tree was written to"
+echo "ok: connected; the diagnostic files are in the user's folder and the installed tree is untouched"
+echo "3 passed, 0 failed"
