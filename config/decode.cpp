@@ -1,0 +1,137 @@
+#include "config/decode.h"
+
+#include "config/configuration.h"
+#include "config/register_map.h"
+#include "config/words.h"
+#include "modbus/modbus_api.h"
+#include "platform/orn_status.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+bool zh(int lang) { return lang == 1; }
+
+std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *f, ...)
+{
+    char out[512];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(out, sizeof out, f, args);
+    va_end(args);
+    return out;
+}
+
+int word(const std::vector<uint8_t> &b, size_t at) { return at + 1 < b.size() ? b[at] * 256 + b[at + 1] : 0; }
+
+// The setting at a register address, by its panel label where it has one.
+std::string setting_name(int address, int lang)
+{
+    for (int i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].address == address && kSettings[i].kind == SETTING_REGISTER) {
+            if (kSettings[i].label[lang ? 1 : 0])
+                return kSettings[i].label[lang ? 1 : 0];
+            return kSettings[i].name;
+        }
+    return zh(lang) ? format("暫存器 %d", address) : format("register %d", address);
+}
+
+std::string row_text(const uint8_t *b, int lang)
+{
+    return zh(lang) ? format("從站 %d，%s，位址 %d，數量 %d", b[0], Function_Name(b[1], lang).c_str(), b[2] * 256 + b[3],
+                             b[4] * 256 + b[5])
+                    : format("slave %d, %s, address %d, count %d", b[0], Function_Name(b[1], lang).c_str(),
+                             b[2] * 256 + b[3], b[4] * 256 + b[5]);
+}
+
+}  // namespace
+
+std::string Function_Name(int code, int lang)
+{
+    switch (code) {
+    case 0: return zh(lang) ? "N 無指令" : "N no command";
+    case 3: return zh(lang) ? "03 讀取保持暫存器" : "03 read holding registers";
+    case 4: return zh(lang) ? "04 讀取輸入暫存器" : "04 read input registers";
+    case 5: return zh(lang) ? "05 寫入單一線圈" : "05 write single coil";
+    case 6: return zh(lang) ? "06 寫入單一暫存器" : "06 write single register";
+    case 16: return zh(lang) ? "10 寫入多個暫存器" : "10 write multiple registers";
+    default: return format("%02X", code);
+    }
+}
+
+std::string Request_Meaning(const ExchangeRecord &r, int lang)
+{
+    const std::vector<uint8_t> &q = r.request;
+    if (q.size() < 8)
+        return zh(lang) ? "（不完整的請求）" : "(incomplete request)";
+    int function = q[1], address = word(q, 2), field = word(q, 4);
+    if (r.kind == EXCHANGE_ROW_READ || ((function == 3) && (address == BLOCK_TX1_COMMANDS || address == BLOCK_TX2_COMMANDS))) {
+        const char *port = address == BLOCK_TX1_COMMANDS ? "Tx1" : "Tx2";
+        return zh(lang) ? format("讀取 %s 指令列 %d", port, field) : format("read %s command row %d", port, field);
+    }
+    if (r.kind == EXCHANGE_ROW_WRITE && q.size() >= 13) {
+        const char *port = address == BLOCK_TX1_COMMANDS ? "Tx1" : "Tx2";
+        return zh(lang) ? format("寫入 %s 列索引 %d：%s", port, q[4], row_text(&q[5], lang).c_str())
+                        : format("write %s row index %d: %s", port, q[4], row_text(&q[5], lang).c_str());
+    }
+    if (function == 3 || function == 4) {
+        if (address == REG_IDENT)
+            return zh(lang) ? "讀取識別字" : "read identity";
+        if (address == BLOCK_DATA_BUFFER)
+            return zh(lang) ? format("讀取內存資料（%d 字）", field) : format("read data buffer (%d words)", field);
+        return zh(lang) ? format("讀取 %s", setting_name(address, lang).c_str())
+                        : format("read %s", setting_name(address, lang).c_str());
+    }
+    if (function == 5 || function == 6)
+        return zh(lang) ? format("寫入 %s = %d", setting_name(address, lang).c_str(), field)
+                        : format("write %s = %d", setting_name(address, lang).c_str(), field);
+    return zh(lang) ? format("功能碼 %d", function) : format("function %d", function);
+}
+
+std::string Reply_Meaning(const ExchangeRecord &r, int lang)
+{
+    const std::vector<uint8_t> &a = r.reply;
+    int expected = Expected_Reply_Length(r.kind, r.request);
+    if (a.empty())
+        return zh(lang) ? format("%.2f 秒內沒有回應", r.duration_s) : format("no reply in %.2f s", r.duration_s);
+    if (a.size() == 5 && expected != 5 && (a[1] & 0x80))
+        return zh(lang) ? format("例外碼 %d %s", a[2], Exception_Name(a[2], lang).c_str())
+                        : format("exception %d %s", a[2], Exception_Name(a[2], lang).c_str());
+    if ((int)a.size() < expected)
+        return zh(lang) ? format("回應被截斷（%zu / %d 位元組）", a.size(), expected)
+                        : format("cut short (%zu of %d bytes)", a.size(), expected);
+    if (a.size() >= 4 && Verify_CRC_16(a.data(), (unsigned)a.size()) < 0) {
+        int crc = Cal_CRC_16(a.data(), (int)a.size() - 2);
+        int got = a[a.size() - 2] | a[a.size() - 1] << 8;
+        return zh(lang) ? format("檢查碼錯誤（收到 %04X，應為 %04X）", got, crc)
+                        : format("checksum wrong (got %04X, expected %04X)", got, crc);
+    }
+    if (r.result <= 0)
+        return zh(lang) ? format("失敗（%s）", Orn_Status_Text(r.result)) : format("failed (%s)", Orn_Status_Text(r.result));
+    const std::vector<uint8_t> &q = r.request;
+    int address = word(q, 2);
+    if (r.kind == EXCHANGE_ROW_READ && a.size() >= 9)
+        return row_text(&a[3], lang);
+    if (r.kind == EXCHANGE_ROW_WRITE)
+        return zh(lang) ? "已回應（相同內容）" : "echoed";
+    if (q.size() >= 8 && (q[1] == 3 || q[1] == 4)) {
+        if (address == REG_IDENT) {
+            int ident = word(a, 3);
+            bool converter = (ident >> 8) == IDENT_MARKER_BYTE;
+            return zh(lang) ? format("0x%04X（%s，識別 0x%02X）", ident, converter ? "轉換器" : "不是轉換器", ident & 0xFF)
+                            : format("0x%04X (%s, id 0x%02X)", ident, converter ? "converter" : "not a converter",
+                                     ident & 0xFF);
+        }
+        if (address == BLOCK_DATA_BUFFER)
+            return zh(lang) ? format("%d 字", (int)(a.size() - 5) / 2) : format("%d words", (int)(a.size() - 5) / 2);
+        return format("%d", word(a, 3));
+    }
+    return zh(lang) ? "已回應（相同內容）" : "echoed";
+}
+
+std::string Exchange_Meaning(const ExchangeRecord &r, int lang)
+{
+    return Request_Meaning(r, lang) + " -> " + Reply_Meaning(r, lang);
+}
