@@ -7,6 +7,7 @@
 #include "menu/orn_menu.h"
 #include "panel/failures.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/views.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_contract.h"
 
@@ -22,11 +23,16 @@ static const UiCallbackEntry kCallbacks[] = {
     CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(T_W_PARA_F),
     CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
     CONTROL_CB(Status_F),
+    PANEL_CB(Traffic_Panel_F), CONTROL_CB(Traffic_Pause_F), CONTROL_CB(Traffic_Clear_F),
+    CONTROL_CB(Traffic_Filter_F), CONTROL_CB(Traffic_Save_F),
+    PANEL_CB(Bufwin_Panel_F), CONTROL_CB(Bufwin_Format_F), CONTROL_CB(Bufwin_Export_F),
+    CONTROL_CB(Bufwin_Record_F), CONTROL_CB(Bufwin_Plot_F), CONTROL_CB(Bufwin_Grid_F),
 
     MENU_CB(M_scan_F),       MENU_CB(Exit_F),            MENU_CB(Save_F),
     MENU_CB(load_F),         MENU_CB(clear_F),           MENU_CB(Contents_F),
     MENU_CB(lang_F),         MENU_CB(Open_Config_F),     MENU_CB(Save_Config_F),
     MENU_CB(Compare_Config_F), MENU_CB(Reconnect_F),     MENU_CB(Details_F),
+    MENU_CB(View_Traffic_F),   MENU_CB(View_Buffer_F),
 };
 
 void App_Register_Callbacks()

@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
+#include "ui/remembered.h"
 #include "ui/ui_ids.h"
 
 #include <csignal>
@@ -47,6 +48,7 @@ void Return_To_Scan()
     gv.lost = false;   // no more looking for the converter from the main panel
     SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
     Link_Close(gv.link);
+    Remember_Window(gv.panel);
     HidePanel(gv.panel);
     Scan_Form_initial();
     DisplayPanel(gv.scan);
@@ -61,8 +63,15 @@ int App_Start()
     gv.panel = LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN);
     if (gv.panel < 0)
         return report_load_failure();
+    gv.traffic_panel = LoadPanel(0, "..\\ui\\Traffic.uir", TRAFFIC);
+    if (gv.traffic_panel < 0)
+        return report_load_failure();
+    gv.buffer_panel = LoadPanel(0, "..\\ui\\Buffer.uir", BUFWIN);
+    if (gv.buffer_panel < 0)
+        return report_load_failure();
     gv.menu = GetPanelMenuBar(gv.panel);
     gv.link.trace = &gv.recorder;   // the last exchanges, for the causes of failures
+    SetCtrlVal(gv.scan, SCAN_MODE, Recalled_Maximise());
     Scan_Form_initial();
     DisplayPanel(gv.scan);
     return 0;
@@ -117,6 +126,7 @@ int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int /*data1*
 {
     if (event == EVENT_CLOSE && Edits_Resolve()) {
         Link_Close(gv.link);
+        Remember_Window(gv.panel);
         DiscardPanel(gv.panel);
         gv.quit = 1;
     }
@@ -129,6 +139,7 @@ void Exit_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel
 {
     if (!Edits_Resolve())
         return;
+    Remember_Window(gv.panel);
     DiscardPanel(gv.panel);
     DiscardPanel(gv.scan);
     gv.quit = 1;

@@ -4,6 +4,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_port.h"
 #include "cli/cli_words.h"
+#include "platform/process.h"
 #include "platform/serial.h"
 
 #include <CLI/CLI.hpp>
@@ -136,8 +137,13 @@ int Cli_Main(int argc, char **argv)
     }
     app.footer(kFooter);
 
+    // The arguments in UTF-8 whatever the system's own encoding (file names).
+    std::vector<std::string> args = Process_Arguments(argc, argv);
+    std::vector<const char *> arg_p;
+    for (const std::string &a : args)
+        arg_p.push_back(a.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse((int)arg_p.size(), arg_p.data());
     } catch (const CLI::ParseError &e) {
         if (e.get_exit_code() == 0)
             return app.exit(e);   // --help, --version

@@ -7,26 +7,21 @@
 #include "config/configuration.h"
 #include "config/register_map.h"
 #include "modbus/modbus_api.h"
+#include "platform/clock.h"
 #include "platform/port_map.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
 #include "platform/serial.h"
+#include "platform/text_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,27 +30,22 @@ namespace {
 volatile sig_atomic_t sWatching = 0;   // a watch runs: a signal ends it
 volatile sig_atomic_t sStop = 0;       // a signal came while watching
 
-void on_signal(int signal_number)
+// A stop request: while a watch runs it ends the watch after the read in
+// progress; at any other time the program lets go of the port and ends.
+bool on_stop()
 {
     if (sWatching) {
         sStop = 1;
-        return;
+        return true;
     }
-    // Nothing else runs while we are here: let go of the port (its
-    // exclusive claim would outlive us), then end as the signal means.
-    CloseCom_All();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    return false;
 }
 
 // Sleeps until the monotonic time, or until a signal ends the watch.
 void sleep_until(double until_s)
 {
-    for (double now = Monotonic_S(); !sStop && now < until_s; now = Monotonic_S()) {
-        double left = until_s - now;
-        timespec t{(time_t)left, (long)((left - (double)(time_t)left) * 1e9)};
-        nanosleep(&t, nullptr);
-    }
+    for (double now = Monotonic_S(); !sStop && now < until_s; now = Monotonic_S())
+        Process_Sleep_Until(until_s);
 }
 
 // ---- the session with the converter ----
@@ -84,10 +74,8 @@ struct Session {
 void enter_diagnostics_folder()
 {
     std::string dir = Port_Run_Dir() + "/cli";
-    for (size_t at = 1; at <= dir.size(); ++at)
-        if (at == dir.size() || dir[at] == '/')
-            mkdir(dir.substr(0, at).c_str(), 0700);
-    if (chdir(dir.c_str()) != 0) {
+    Make_Folders(dir);
+    if (!Enter_Folder(dir)) {
         // the current folder, then
     }
 }
@@ -196,7 +184,7 @@ bool ask(const std::string &question)
 // Without --yes the question needs someone to answer it.
 bool refuse_unasked(bool yes, const char *what)
 {
-    if (yes || isatty(STDIN_FILENO))
+    if (yes || Stdin_Is_Terminal())
         return false;
     std::fprintf(stderr,
                  "orn-config: %s asks first, and there is no terminal to ask on: nothing was sent; add --yes to "
@@ -207,27 +195,14 @@ bool refuse_unasked(bool yes, const char *what)
 
 std::string absolute(const std::string &path)
 {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.string();
+    return Absolute_Path(path);
 }
 
 // Writes text to a file whole (through a temporary beside it).
 bool save_text(const std::string &path, const std::string &text, std::string &error)
 {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            error = path + ": cannot be written";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!Text_File_Save(path, text)) {
         error = path + ": cannot be written";
-        std::remove(tmp.c_str());
         return false;
     }
     return true;
@@ -264,24 +239,10 @@ std::vector<Change> changes_of(const Configuration &device, const Configuration 
 
 // ---- the data buffer ----
 
-std::string local_time_iso()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    char stamp[64], zone[8];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    std::strftime(zone, sizeof zone, "%z", &local);   // "+0100"
-    char out[96];
-    std::snprintf(out, sizeof out, "%s.%03ld%.3s:%.2s", stamp, now.tv_nsec / 1000000, zone, zone + 3);
-    return out;
-}
-
 std::string buffer_record(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words, const std::string &format,
                           bool watching)
 {
-    std::string time = local_time_iso();
+    std::string time = Local_Time_Iso(Wall_Clock_S());
     std::string out;
     if (format == "csv") {
         out = time;
@@ -312,11 +273,7 @@ std::string buffer_record(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words
 
 void Cli_Catch_Signals()
 {
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;   // no SA_RESTART: a sleep ends at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);   // a closed pipe is a failed write, not an end without letting go
+    Process_On_Stop(on_stop);
 }
 
 int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &format)

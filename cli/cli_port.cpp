@@ -10,20 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 namespace {
-
-// The node a path leads to, or the path itself when it leads nowhere.
-std::string real_path(const std::string &path)
-{
-    char real[PATH_MAX];
-    return realpath(path.c_str(), real) ? std::string(real) : path;
-}
 
 // "COM225" (any case): 225; 0 when the text is not of that form, -1 when
 // the number is outside 1..256.
@@ -43,17 +33,20 @@ int com_number(const std::string &text)
     return n >= COM_PORT_MIN && n <= COM_PORT_MAX ? (int)n : -1;
 }
 
-// Splits "NAME - NODE (COMn)" into its name and node.
+// Splits "NAME - NODE (COMn)" into its name and node; a line that names no
+// node ("NAME (COMn)", as Windows names its ports) gives its name, and the
+// node the port number reaches (none on Windows).
 void split_line(const std::string &line, CliListedPort &p)
 {
     size_t mark = line.rfind(" (COM");
     size_t dash = mark == std::string::npos ? std::string::npos : line.rfind(" - ", mark);
-    if (dash == std::string::npos) {
-        p.name = line;
+    if (dash != std::string::npos && line.compare(dash + 3, 1, "/") == 0) {
+        p.name = line.substr(0, dash);
+        p.node = line.substr(dash + 3, mark - dash - 3);
         return;
     }
-    p.name = line.substr(0, dash);
-    p.node = line.substr(dash + 3, mark - dash - 3);
+    p.name = mark == std::string::npos ? line : line.substr(0, mark);
+    p.node = Port_Node_Of(p.number);
 }
 
 std::string list_of(const std::vector<CliListedPort> &ports)
@@ -61,7 +54,7 @@ std::string list_of(const std::vector<CliListedPort> &ports)
     std::string out;
     for (const CliListedPort &p : ports)
         out += "\n  " + (p.open_result < 0 ? Open_Failure_Words(p.number, p.open_result, 0)
-                                           : "COM" + std::to_string(p.number) + " (" + p.node + ")");
+                                           : CliPort{p.number, p.node}.label());
     return out;
 }
 
@@ -102,20 +95,11 @@ int choose_converter(CliPort &port)
 // this process's.
 int choose_path(const std::string &path, CliPort &port)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    std::string real;
+    int n = Port_Number_Of_Path(path, real);
+    if (n < 0) {
         std::fprintf(stderr, "orn-config: cannot open %s: no such device\n", path.c_str());
         return CLI_PORT;
-    }
-    std::string real = real_path(path);
-    int n = Port_Number_Of_Node(path);
-    if (!n)
-        n = Port_Number_Of_Node(real);
-    for (int v = COM_PORT_VIRTUAL_FIRST; !n && v <= COM_PORT_MAX; ++v) {
-        std::string link = Port_Device_Path(v);
-        struct stat lst;
-        if (lstat(link.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && real_path(link) == real)
-            n = v;
     }
     port.node = real;
     if (n) {
@@ -137,7 +121,7 @@ std::string CliPort::label() const
 {
     if (!own_number)
         return node;
-    return "COM" + std::to_string(number) + " (" + node + ")";
+    return "COM" + std::to_string(number) + (node.empty() ? "" : " (" + node + ")");
 }
 
 bool Cli_List_Ports(std::vector<CliListedPort> &ports)
@@ -175,7 +159,7 @@ int Cli_Choose_Port(const std::string &argument, CliPort &port)
     }
     if (n > 0) {
         port.number = n;
-        port.node = real_path(Port_Device_Path(n));
+        port.node = Port_Node_Of(n);
         return 0;
     }
     return choose_path(argument, port);
@@ -193,7 +177,9 @@ int Cli_Ports_Command()
         return CLI_OK;
     }
     size_t w_port = 4, w_node = 4, w_name = 4;
-    for (const CliListedPort &p : ports) {
+    for (CliListedPort &p : ports) {
+        if (p.node.empty())
+            p.node = Port_Device_Path(p.number);   // Windows: \\.\COMn
         w_port = std::max(w_port, 3 + std::to_string(p.number).size());
         w_node = std::max(w_node, p.node.size());
         w_name = std::max(w_name, p.name.size());

@@ -1,9 +1,10 @@
 #include "config/config_file.h"
 
+#include "platform/text_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 using nlohmann::json;
@@ -182,20 +183,16 @@ bool Config_From_Json(const std::string &text, Configuration &c, std::string &er
 bool Config_Load_File(const std::string &path, Configuration &c, std::string &error,
                       std::vector<std::string> &warnings)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    int r = Text_File_Read(path, text, CONFIG_FILE_MAX);
+    if (r == 0) {
         error = path + ": cannot be read";
         return false;
     }
-    std::string text;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, (size_t)in.gcount());
-        if (text.size() > CONFIG_FILE_MAX) {
-            error = path + ": larger than a configuration can be (" + std::to_string(CONFIG_FILE_MAX / 1024) +
-                    " KiB at most)";
-            return false;
-        }
+    if (r < 0) {
+        error = path + ": larger than a configuration can be (" + std::to_string(CONFIG_FILE_MAX / 1024) +
+                " KiB at most)";
+        return false;
     }
     if (!Config_From_Json(text, c, error, warnings)) {
         error = path + ": " + error;
@@ -207,20 +204,8 @@ bool Config_Load_File(const std::string &path, Configuration &c, std::string &er
 bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
                       std::vector<std::string> *warnings)
 {
-    std::string text = Config_To_Json(c, warnings);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            error = path + ": cannot be written";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!Text_File_Save(path, Config_To_Json(c, warnings))) {
         error = path + ": cannot be written";
-        std::remove(tmp.c_str());
         return false;
     }
     return true;

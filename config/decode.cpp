@@ -5,6 +5,7 @@
 #include "config/words.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
+#include "platform/printf_format.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *f, ...) ORN_PRINTF_FORMAT(1, 2);
 std::string format(const char *f, ...)
 {
     char out[512];

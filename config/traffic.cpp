@@ -61,7 +61,7 @@ const char *Traffic_Filter_Name(TrafficFilter filter, int lang)
 const char *Traffic_Column_Name(int column, int lang)
 {
     static const char *const names[TRAFFIC_COLUMNS][2] = {
-        {"Time", "時間"}, {"Sent", "送出"}, {"Received", "收到"}, {"Meaning", "意義"}, {"Result", "結果"}, {"ms", "毫秒"},
+        {"Time", "時間"}, {"Meaning", "意義"}, {"Result", "結果"}, {"ms", "毫秒"}, {"Sent", "送出"}, {"Received", "收到"},
     };
     return column >= 0 && column < TRAFFIC_COLUMNS ? names[column][zh(lang)] : "";
 }
@@ -71,7 +71,7 @@ std::vector<std::string> Traffic_Cells(const ExchangeRecord &r, double wall_offs
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.duration_s * 1000);
     std::string result = r.result > 0 ? (zh(lang) ? "成功" : "ok") : Orn_Status_Text(r.result);
-    return {Local_Time_Text(r.start_s + wall_offset_s), hex(r.request), hex(r.reply), Exchange_Meaning(r, lang), result, ms};
+    return {Local_Time_Text(r.start_s + wall_offset_s), Exchange_Meaning(r, lang), result, ms, hex(r.request), hex(r.reply)};
 }
 
 void TrafficLog::frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length)

@@ -24,7 +24,7 @@ enum TrafficFilter {
 bool Traffic_Shown(const ExchangeRecord &r, TrafficFilter filter);
 const char *Traffic_Filter_Name(TrafficFilter filter, int lang);
 
-// The columns: time, sent, received, meaning, result, duration.
+// The columns: time, meaning, result, duration (ms), sent, received.
 inline constexpr int TRAFFIC_COLUMNS = 6;
 const char *Traffic_Column_Name(int column, int lang);
 // One exchange's cells; wall_offset_s turns its monotonic time into wall time.

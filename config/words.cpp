@@ -3,9 +3,9 @@
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
+#include "platform/printf_format.h"
 #include "platform/serial.h"
 
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *f, ...) ORN_PRINTF_FORMAT(1, 2);
 std::string format(const char *f, ...)
 {
     char out[1024];
@@ -26,11 +26,11 @@ std::string format(const char *f, ...)
     return out;
 }
 
+// The device node of a port, or its name where the system has no other.
 std::string node_of(int port)
 {
-    std::string path = Port_Device_Path(port);
-    char real[PATH_MAX];
-    return realpath(path.c_str(), real) ? std::string(real) : path;
+    std::string node = Port_Node_Of(port);
+    return node.empty() ? "COM" + std::to_string(port) : node;
 }
 
 std::string hex(const std::vector<uint8_t> &bytes)
@@ -58,7 +58,8 @@ const char *kind_words(ExchangeKind kind, int lang)
 
 std::string Port_Words(int port)
 {
-    return "COM" + std::to_string(port) + " (" + node_of(port) + ")";
+    std::string node = Port_Node_Of(port);
+    return "COM" + std::to_string(port) + (node.empty() ? "" : " (" + node + ")");
 }
 
 std::string Exception_Name(int code, int lang)

@@ -4,6 +4,7 @@
 #include "discovery/port_names.h"
 
 #include "ui/gui_state.h"
+#include "ui/remembered.h"
 #include "ui/status_text.h"
 #include "panel/orn_rw_api.h"
 #include "panel/edits.h"
@@ -63,12 +64,29 @@ bool filter_lines(const char *from, const char *to, bool (*keep)(const char *))
 bool names_a_port(const char *line) { return find_COMx(line) != 0; }
 bool names_the_converter(const char *line) { return find_COMx_ORN(line) == 1; }
 
+// The line of "ALL_COM.txt" that names port, "" when none does.
+std::string port_line(int port)
+{
+    FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
+    char line[kLineMax + 1];
+    std::string found;
+    while (in && found.empty() && read_line(in, line))
+        if (find_COMx(line) == port)
+            found = line;
+    if (in)
+        std::fclose(in);
+    return found;
+}
+
 // Pass 3: every port of "ALL_COM.txt" that opens goes into the list and
 // into "Com_Num.txt".  Under the list: how many there are, and each port
-// that does not open with the reason and what to do; the converter's
-// ("Modbus") is selected first.
+// that does not open with the reason and what to do.  Selected first: the
+// port last read from when it is there again, else the converter's
+// ("Modbus").
 void probe_ports()
 {
+    const std::string last = Recalled_Port();
+    int remembered = 0;
     FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
     FILE *out = std::fopen(Data_File("Com_Num.txt").c_str(), "w");
     ClearListCtrl(gv.scan, SCAN_COM_LIST);
@@ -87,6 +105,8 @@ void probe_ports()
             ++opened;
             if (!converter && find_COMx_ORN(line))
                 converter = port;
+            if (!remembered && !last.empty() && last == line)
+                remembered = port;
         } else {
             refused += std::string("\n") + line + ": " + Open_Failure_Words(port, r, gv.lang);
         }
@@ -96,8 +116,8 @@ void probe_ports()
         std::fclose(in);
     if (out)
         std::fclose(out);
-    if (converter)
-        SetCtrlVal(gv.scan, SCAN_COM_LIST, converter);
+    if (remembered || converter)
+        SetCtrlVal(gv.scan, SCAN_COM_LIST, remembered ? remembered : converter);
     char summary[128];
     if (listed == 0)
         std::snprintf(summary, sizeof summary, "%s", Lang_Text(TEXT_PORTS_NONE, gv.lang));
@@ -191,6 +211,7 @@ void first_contact(int panel, int list)
     }
     Advance_Progress(panel, SCAN_PROGRESS);
     Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
+    Remember_Port(port_line(port));
     Clear_Failure();
     SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
     gv.lost = false;
@@ -200,10 +221,13 @@ void first_contact(int panel, int list)
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 0);
     HidePanel(gv.scan);
     Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");
-    // The main panel comes up on top with the keyboard, maximised if asked.
+    // The main panel comes up on top with the keyboard, where it was last
+    // time, maximised if asked.
     SetPanelAttribute(gv.panel, ATTR_ACTIVATE_WHEN_DISPLAYED, 1);
     int maximise = 0;
     GetCtrlVal(panel, SCAN_MODE, &maximise);
+    Remember_Maximise(maximise);
+    Recall_Window(gv.panel);
     if (maximise)
         SetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
     DisplayPanel(gv.panel);

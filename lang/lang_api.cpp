@@ -29,6 +29,7 @@ constexpr const char *kBufferOffText[2] = {"Read buffer", "讀取內存"};
 
 constexpr Bilingual kMenus[] = {
     {MENUBAR_FILE, {"File", "檔案"}},
+    {MENUBAR_VIEW, {"View", "檢視"}},
     {MENUBAR_VCOM, {"Virtual Com", "虛擬接口"}},
     {MENUBAR_TX1, {"Tx1 Commands", "Tx1 指令"}},
     {MENUBAR_TX2, {"Tx2 Commands", "Tx2 指令"}},
@@ -38,6 +39,10 @@ constexpr Bilingual kMenus[] = {
 
 constexpr Bilingual kItems[] = {
     {MENUBAR_FILE_OPEN, {"Open configuration...", "開啟設定檔..."}},
+    {MENUBAR_VIEW_TRAFFIC, {"Traffic monitor", "通訊監看"}},
+    {MENUBAR_VIEW_BUFFER, {"Data buffer window", "內存資料視窗"}},
+    {MENUBAR_VCOM_RECONNECT, {"Reconnect", "重新連線"}},
+    {MENUBAR_VCOM_DETAILS, {"Show details", "顯示詳細資料"}},
     {MENUBAR_FILE_SAVE, {"Save configuration...", "儲存設定檔..."}},
     {MENUBAR_FILE_COMPARE, {"Compare with device", "與轉換器比較"}},
     {MENUBAR_VCOM_SCAN, {"Scan", "掃描"}},
@@ -112,6 +117,28 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"Serial ports found: %d; they open: %d.", "找到序列埠：%d 個；可開啟：%d 個。"},
     {"No serial ports found: plug the converter in and press Re-scan.",
      "找不到序列埠：請插上轉換器，再按「Re-scan」重新掃描。"},
+    {"ORN Config - Traffic", "ORN Config - 通訊監看"},
+    {"Pause", "暫停"},
+    {"Clear", "清除"},
+    {"Save...", "存檔..."},
+    {"%d exchanges kept, %d shown", "保留 %d 筆交換，顯示 %d 筆"},
+    {"Saved to %s", "已存入 %s"},
+    {"ORN Config - Data buffer", "ORN Config - 內存資料"},
+    {"Plot selected", "繪製所選"},
+    {"Export CSV...", "匯出 CSV..."},
+    {"Record CSV...", "記錄 CSV..."},
+    {"The values now are in %s", "目前的數值已存入 %s"},
+    {"Recording every read to %s", "每次讀取都記錄到 %s"},
+    {"%s could not be written", "無法寫入 %s"},
+    {"Select up to 8 values in the grid first", "請先在表格中選取最多 8 個數值"},
+    {"ORN Config - Plot", "ORN Config - 曲線圖"},
+    {"Save image...", "儲存圖片..."},
+    {"seconds", "秒"},
+    {"No read of the data buffer yet: switch on Read buffer", "尚未讀取內存資料：請按「讀取內存」"},
+    {"Clear all 40 rows of the %s command table? Save them first if you need them.",
+     "要清除 %s 指令表的全部 40 列嗎？若還需要，請先存檔。"},
+    {"The %s command table is cleared (40 empty rows); nothing is written before Write all.",
+     "已清除 %s 指令表（40 列空白）；按「寫入全部」之前不會寫入轉換器。"},
 };
 
 }  // namespace
@@ -180,4 +207,12 @@ void language_Trans(int lang)
     for (const Bilingual &p : kPictures)
         DisplayImageFile(gv.panel, p.id, p.text[lang]);
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
+    // The function column shows each command's name; the cells keep its code.
+    static const char *const functions[2][6] = {
+        {"N (no command)", "03 Read holding registers", "04 Read input registers", "05 Write single coil",
+         "06 Write single register", "10 Write multiple registers"},
+        {"N（無指令）", "03 讀取保持暫存器", "04 讀取輸入暫存器", "05 寫入單一線圈", "06 寫入單一暫存器", "10 寫入多個暫存器"},
+    };
+    for (int table : {MAIN_TX1_COMMANDS, MAIN_TX2_COMMANDS})
+        SetTableRingLabels(gv.panel, table, functions[lang], 6);
 }

@@ -57,6 +57,26 @@ enum LangText {
     TEXT_DETAILS_NONE,
     TEXT_PORTS_FOUND,         // %d ports listed, %d that open
     TEXT_PORTS_NONE,
+    TEXT_TRAFFIC_TITLE,       // the monitor's window and buttons
+    TEXT_PAUSE,
+    TEXT_CLEAR,
+    TEXT_SAVE_AS,
+    TEXT_TRAFFIC_COUNT,       // %d kept, %d shown
+    TEXT_TRAFFIC_SAVED,       // %s the file
+    TEXT_BUFFER_TITLE,        // the data-buffer window and its buttons
+    TEXT_PLOT_SELECTED,
+    TEXT_EXPORT_CSV,
+    TEXT_RECORD_CSV,
+    TEXT_EXPORTED,            // %s the file
+    TEXT_RECORDING,           // %s the file
+    TEXT_NOT_WRITTEN,         // %s the file
+    TEXT_PLOT_NONE,           // no value selected
+    TEXT_PLOT_TITLE,
+    TEXT_SAVE_IMAGE,
+    TEXT_TIME_AXIS,
+    TEXT_NO_READ_YET,
+    TEXT_CLEAR_QUESTION,      // %s the port
+    TEXT_CLEARED,             // %s the port
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

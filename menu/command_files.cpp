@@ -50,25 +50,36 @@ std::string Command_File_Text(const int rows[COMMAND_FILE_ROWS][6])
     return text;
 }
 
-bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6])
+bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6], std::string *why)
 {
     int fields[COMMAND_FILE_ROWS * 6];
     size_t at = 0;
+    int line = 1, read = 0;
+    auto refuse = [&](const std::string &reason) {
+        if (why)
+            *why = "line " + std::to_string(line) + ": " + reason;
+        return false;
+    };
     for (int &field : fields) {
         while (at < text.size() && is_space(text[at]))
-            ++at;
+            line += text[at++] == '\n';
         size_t start = at;
         int value = 0;
-        while (at < text.size() && !is_space(text[at])) {
-            int d = hex_digit(text[at]);
-            if (d < 0 || at - start == 2)
-                return false;   // not hex, or more than two digits
-            value = value * 16 + d;
+        while (at < text.size() && !is_space(text[at]))
             ++at;
-        }
         if (at == start)
-            return false;       // the text ended before 240 fields
+            return refuse("the table ends after " + std::to_string(read) + " of its 240 values (40 rows of 6)");
+        std::string word = text.substr(start, at - start);
+        if (word.size() > 2)
+            return refuse("'" + (word.size() > 12 ? word.substr(0, 12) + "..." : word) + "' is more than a byte");
+        for (char c : word) {
+            int d = hex_digit(c);
+            if (d < 0)
+                return refuse("'" + word + "' is not a hex byte");
+            value = value * 16 + d;
+        }
         field = value;
+        ++read;
     }
     for (int r = 0; r < COMMAND_FILE_ROWS; ++r)
         for (int i = 0; i < 6; ++i)
@@ -89,16 +100,19 @@ int Save_Commands(int selector, const char *path)
     return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
-int load_Commands(int selector, const char *path)
+int load_Commands(int selector, const char *path, std::string *why)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        if (why)
+            *why = "it cannot be read";
         return 0;
+    }
     std::string text(kLargestSensibleFile + 1, '\0');
     in.read(text.data(), (std::streamsize)text.size());
     text.resize((size_t)in.gcount());
     int rows[COMMAND_FILE_ROWS][6];
-    if (!Command_File_Parse(text, rows))
+    if (!Command_File_Parse(text, rows, why))
         return 0;
     for (int r = 0; r < COMMAND_FILE_ROWS; ++r)
         Command_Row_Show(gv.panel, table_of(selector), r + 1, rows[r]);

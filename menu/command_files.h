@@ -12,11 +12,14 @@ std::string Command_File_Text(const int rows[COMMAND_FILE_ROWS][6]);
 // (TABs or spaces, LF or CR LF, one line or many); what follows them is
 // not read.  False, with rows untouched, when the text does not hold 240
 // such fields.
-bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6]);
+// why, when given, receives the reason of a refusal with its line number
+// ("line 12: 'GZ' is not a hex byte").
+bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6], std::string *why = nullptr);
 
 // Table selector: 0 the Tx1 table, 1 the Tx2 table.
 // 1 when the table was written to path; 0 when the file cannot be created.
 int Save_Commands(int selector, const char *path);
 // 1 when the table was filled from path; 0 when the file cannot be read or
-// does not hold a whole table (the table is then unchanged).
-int load_Commands(int selector, const char *path);
+// does not hold a whole table (the table is then unchanged; why, when
+// given, says so in words).
+int load_Commands(int selector, const char *path, std::string *why = nullptr);

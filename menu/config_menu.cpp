@@ -99,7 +99,7 @@ void Save_Config_F(int, int, void *, int)
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text(TEXT_CONFIG_NO_MODE));
         return;
     }
-    DialogFolder folder;
+    DialogFolder folder(FolderKind::configurations);
     char path[kPathMax];
     if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_SAVE_CONFIG_TITLE), VAL_SAVE_BUTTON, 0, 0, 1, 1, path,
                          sizeof path))
@@ -117,7 +117,7 @@ void Open_Config_F(int, int, void *, int)
     // What the panel holds and the converter does not is the user's to keep.
     if (!Edits_Resolve())
         return;
-    DialogFolder folder;
+    DialogFolder folder(FolderKind::configurations);
     char path[kPathMax];
     if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
                          sizeof path))

@@ -3,16 +3,11 @@
 #include "platform/program_folder.h"
 #include "platform/ui_toolkit.h"
 
-namespace {
-
-std::string sLastFolder;   // where the user last chose a file, "" before the first
-
-}  // namespace
-
-DialogFolder::DialogFolder() : back_(Current_Folder())
+DialogFolder::DialogFolder(FolderKind kind) : kind_(kind), back_(Current_Folder())
 {
     std::string commands = back_ + "/../Commands";
-    if (!sLastFolder.empty() && SetDir(sLastFolder.c_str()) == 0)
+    // A remembered folder that is gone (an unplugged stick) is passed over.
+    if (std::string last = Recalled_Folder(kind_); !last.empty() && SetDir(last.c_str()) == 0)
         return;
     if (Folder_Writable(back_ + "/..") && (SetDir(commands.c_str()) == 0 || (MakeDir(commands.c_str()) == 0 && SetDir(commands.c_str()) == 0)) &&
         Folder_Writable("."))
@@ -27,5 +22,5 @@ DialogFolder::~DialogFolder()
 
 void DialogFolder::chosen(const std::string &path)
 {
-    sLastFolder = Folder_Of(path);
+    Remember_Folder(kind_, Folder_Of(path));
 }

@@ -5,6 +5,7 @@
 #include "ui/status_text.h"
 #include "panel/command_row.h"
 #include "panel/edits.h"
+#include "panel/views.h"
 #include "menu/command_files.h"
 #include "menu/dialog_folder.h"
 #include "lang/lang_api.h"
@@ -13,22 +14,28 @@
 #include "ui/ui_ids.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr size_t kPathMax = 4096;
+constexpr char kCommandFilter[] = "Command tables (*.txt);;All files (*)";
 
 }  // namespace
 
 void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_SAVE;
-    DialogFolder folder;
+    DialogFolder folder(FolderKind::commands);
     char path[kPathMax];
-    if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
+    if (FileSelectPopup("", "*.txt", kCommandFilter, tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
                         VAL_SAVE_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
         folder.chosen(path);
-        if (Save_Commands(tx1 ? 0 : 1, path))
+        // A name without an extension gets ".txt": the load dialog lists it.
+        std::string file = path;
+        if (file.find('.', file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1) == std::string::npos)
+            file += ".txt";
+        if (Save_Commands(tx1 ? 0 : 1, file.c_str()))
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, tx1 ? "Save Tx1 Commands OK" : "Save Tx2 Commands OK");
         else
             Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
@@ -39,31 +46,43 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_LOAD;
     int loaded = 0;
+    std::string why, name;
     {
-        DialogFolder folder;
+        DialogFolder folder(FolderKind::commands);
         char path[kPathMax];
-        if (FileSelectPopup("", "*.txt", "*.txt", tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
+        if (FileSelectPopup("", "*.txt", kCommandFilter, tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
                             VAL_LOAD_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
             folder.chosen(path);
-            loaded = load_Commands(tx1 ? 0 : 1, path);
+            loaded = load_Commands(tx1 ? 0 : 1, path, &why);
+            name = path;
+            name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
         }
     }
-    if (loaded)
+    if (loaded) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "load Commands OK");
-    else
+        SetCtrlVal(gv.panel, MAIN_DETAIL, "");
+    } else {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "No Commands loaded");
+        // Why, beneath it: the file and the line that stopped it.
+        SetCtrlVal(gv.panel, MAIN_DETAIL, name.empty() ? "" : (name + ", " + why).c_str());
+    }
     Edits_Refresh();
 }
 
 void clear_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_CLEAR;
-    if (!ConfirmPopup(tx1 ? "Clear Tx1 Commands Table" : "Clear Tx2 Commands Table",
-                      tx1 ? "Please comfirm Tx1 Commands Table is backup ?" : "Please comfirm Tx2 Commands Table is backup ?"))
+    // The question says what Yes does; No is the answer that loses nothing.
+    char question[256];
+    std::snprintf(question, sizeof question, Lang_Text(TEXT_CLEAR_QUESTION, gv.lang), tx1 ? "Tx1" : "Tx2");
+    if (!ConfirmPopup(tx1 ? "Clear Tx1 Commands Table" : "Clear Tx2 Commands Table", question))
         return;
     const int empty[6] = {0, 0, 0, 0, 0, 0};
     for (int row = 1; row <= COMMAND_FILE_ROWS; ++row)
         Command_Row_Show(gv.panel, tx1 ? MAIN_TX1_COMMANDS : MAIN_TX2_COMMANDS, row, empty);
+    char done[128];
+    std::snprintf(done, sizeof done, Lang_Text(TEXT_CLEARED, gv.lang), tx1 ? "Tx1" : "Tx2");
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, done);
     Edits_Refresh();
 }
 
@@ -92,4 +111,5 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     }
     gv.lang = lang;
     Edits_Refresh();   // the count in the new language
+    Views_Language();
 }

@@ -41,7 +41,7 @@ struct ModbusLink {
     int port = 0;                               // the line's port number (COM n); 0 until one is chosen
     int slave = 1;                              // slave address put into every request
     unsigned char frame[ORN_FRAME_MAX] = {};    // request frame of the block transfers, built by the caller
-    const SerialBackend *line = &kPosixLine;    // how bytes move
+    const SerialBackend *line = System_Line();  // how bytes move
     TraceSink *trace = nullptr;                 // who watches the traffic, if anyone
     double quiet_after_failure_s = LINK_QUIET_AFTER_FAILURE_S;   // see above
 

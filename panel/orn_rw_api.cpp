@@ -4,6 +4,7 @@
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
+#include "panel/views.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/services.h"
@@ -102,6 +103,7 @@ int Read_data_buffer()
         return r;
     for (int i = 0; i < CONFIG_BUFFER_WORDS; ++i)
         SetTableCellVal(gv.panel, MAIN_DATA_BUFFER, MakePoint(1, i + 1), (int16_t)words[(size_t)i]);
+    Views_Buffer_Read(words);
     return 1;
 }
 

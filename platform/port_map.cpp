@@ -1,5 +1,6 @@
 #include "platform/port_map.h"
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
@@ -38,6 +39,13 @@ int parse_index(const std::string &s)
 
 // Nodes attached to virtual numbers in this process (Port_Attach_Node).
 std::map<int, std::string> sAttached;
+
+// The node a path leads to, or the path itself when it leads nowhere.
+std::string real_path(const std::string &path)
+{
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) ? std::string(real) : path;
+}
 
 }  // namespace
 
@@ -96,4 +104,27 @@ int Port_Attach_Node(const std::string &node)
         return port;
     }
     return 0;
+}
+
+std::string Port_Node_Of(int port)
+{
+    return real_path(Port_Device_Path(port));
+}
+
+int Port_Number_Of_Path(const std::string &path, std::string &node)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    node = real_path(path);
+    int n = Port_Number_Of_Node(path);
+    if (!n)
+        n = Port_Number_Of_Node(node);
+    for (int v = COM_PORT_VIRTUAL_FIRST; !n && v <= COM_PORT_MAX; ++v) {
+        std::string link = Port_Device_Path(v);
+        struct stat lst;
+        if (lstat(link.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && real_path(link) == node)
+            n = v;
+    }
+    return n;
 }

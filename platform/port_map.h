@@ -12,6 +12,9 @@
 //
 // The run dir is $ORN_RUN_DIR when set, else $XDG_RUNTIME_DIR/orn-config,
 // else /tmp/orn-config-<uid>.
+//
+// On Windows the numbers are the system's own: port n is \\.\COMn, and the
+// run dir is %ORN_RUN_DIR%, else %LOCALAPPDATA%\orn-config.
 #pragma once
 
 #include <string>
@@ -29,6 +32,17 @@ int Port_Number_Of_Node(const std::string &node);
 
 // The per-user folder that holds the virtual-port links; not created here.
 std::string Port_Run_Dir();
+
+// The device node port n reaches now, links followed ("/dev/pts/3" for a
+// run-folder link to a pty), or its path when it leads nowhere; "" where
+// the system names a port by its number alone (Windows).
+std::string Port_Node_Of(int port);
+
+// The port a path names (a device node of the numbered families, a link
+// to one, a run-folder link, or a node that a run-folder link leads to):
+// its number; 0 when it has none; -1 when the path leads to nothing.
+// node receives the device node the path leads to.
+int Port_Number_Of_Path(const std::string &path, std::string &node);
 
 // A device node that has no number of its own (a pty such as /dev/pts/5, a
 // link outside the run folder), given by its path: this process reaches it

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -24,16 +25,6 @@ namespace {
 bool sDecided = false;
 std::string sFolder;   // "" for the working folder
 
-// Makes each folder of path in turn (0700 for those it makes).
-bool make_folders(const std::string &path)
-{
-    for (size_t at = 1; at <= path.size(); ++at)
-        if (at == path.size() || path[at] == '/')
-            if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-    return true;
-}
-
 std::string per_user_folder()
 {
     const char *state = std::getenv("XDG_STATE_HOME");
@@ -54,7 +45,7 @@ const std::string &Data_Folder()
         sFolder.clear();
         if (access(".", W_OK) != 0) {
             std::string folder = per_user_folder();
-            if (make_folders(folder))
+            if (Make_Folders(folder))
                 sFolder = folder;
         }
     }
@@ -96,4 +87,25 @@ std::string Folder_Of(const std::string &file)
         path = Current_Folder() + "/" + path;
     size_t slash = path.find_last_of('/');
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Make_Folders(const std::string &path)
+{
+    for (size_t at = 1; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '/')
+            if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+    return true;
+}
+
+bool Enter_Folder(const std::string &folder)
+{
+    return chdir(folder.c_str()) == 0;
+}
+
+std::string Absolute_Path(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.string();
 }

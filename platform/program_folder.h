@@ -25,3 +25,11 @@ bool Folder_Writable(const std::string &folder);
 std::string Current_Folder();
 std::string Home_Folder();
 std::string Folder_Of(const std::string &file);
+
+// Makes each missing folder of path (0700 where the system has modes):
+// false when one cannot be made.
+bool Make_Folders(const std::string &path);
+// Makes folder the working folder: false when it cannot be entered.
+bool Enter_Folder(const std::string &folder);
+// A path made absolute against the working folder (as it is when absolute).
+std::string Absolute_Path(const std::string &path);

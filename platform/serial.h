@@ -3,7 +3,8 @@
 // the backend table of serial_backend.h.  A port is opened exclusively, runs raw
 // 9600 8N1 without flow control, and every call returns a count or one of
 // the COM_ERR_ codes of orn_status.h.  Port numbers map to device nodes as
-// port_map.h tells.
+// port_map.h tells.  Backends: termios (serial_posix.cpp), Win32
+// (serial_win.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // What the Modbus exchange engine needs of a line, as a table of
 // operations: one table per kind of line (libmodbus's backend table).  The
-// POSIX table drives real serial ports and ptys; the memory table answers
+// system's table drives real serial ports; the memory table answers
 // from bytes given in advance, for tests and fuzzing, and does not wait.
 #pragma once
 
@@ -22,8 +22,13 @@ struct SerialBackend {
     void (*wait)(double seconds);          // the pause between request and reply
 };
 
-// Serial ports and ptys through the port functions of serial.h.
+// This system's serial ports through the port functions of serial.h: a
+// POSIX build has kPosixLine (serial ports and ptys over termios), a
+// Windows build kWin32Line (COM ports over Win32); System_Line() is the
+// one of this build.
 extern const SerialBackend kPosixLine;
+extern const SerialBackend kWin32Line;
+const SerialBackend *System_Line();
 
 // A port that answers from memory: every write is taken (and kept), and
 // once something was written, reads hand out the bytes given to

@@ -446,6 +446,11 @@ const SerialBackend kPosixLine = {
     "posix", posix_open, CloseCom, FlushInQ, FlushOutQ, ComWrt, ComRd_Some, GetComTime, posix_speed, Delay,
 };
 
+const SerialBackend *System_Line()
+{
+    return &kPosixLine;
+}
+
 namespace {
 
 unsigned major_of(dev_t d) { return (unsigned)major(d); }

@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,4 +51,43 @@ bool Text_File_Replace(const char *name, const std::string &text)
 bool Text_File_Append(const char *name, const std::string &text)
 {
     return write_file(name, O_APPEND, text, false);
+}
+
+int Text_File_Read(const std::string &path, std::string &text, size_t limit)
+{
+    text.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, (size_t)in.gcount());
+        if (text.size() > limit)
+            return -1;
+    }
+    return 1;
+}
+
+bool Text_File_Save(const std::string &path, const std::string &text)
+{
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+long Text_File_Size(const char *name)
+{
+    struct stat st;
+    return stat(name, &st) == 0 ? (long)st.st_size : -1;
 }

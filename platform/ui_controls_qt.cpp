@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 QString Ui_Native_Path(const char *path);
@@ -159,6 +160,7 @@ int SetCtrlVal(int panel, int control, int value)
         return 0;
     case KIND_TEXT:
         static_cast<QLabel *>(w)->setText(QString::number(value));
+        Ui_Fit_Label_Text(static_cast<QLabel *>(w));
         draw_now(w);
         return 0;
     case KIND_LIST: {
@@ -183,6 +185,7 @@ int SetCtrlVal(int panel, int control, const char *text)
     if (c->kind != KIND_TEXT || !text)
         return UI_ERR_BAD_VALUE;
     static_cast<QLabel *>(c->widget.data())->setText(QString::fromUtf8(text));
+    Ui_Fit_Label_Text(static_cast<QLabel *>(c->widget.data()));
     draw_now(c->widget);
     return 0;
 }
@@ -434,7 +437,8 @@ int SetTableCellVal(int panel, int table, Point cell, const char *text)
     if (!item)
         return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
     QString t = QString::fromUtf8(text ? text : "");
-    if (!ring_cell(c, cell) || !c->ring_items.contains(t))
+    bool text_cell = (size_t)(cell.x - 1) < c->text_column.size() && c->text_column[(size_t)(cell.x - 1)];
+    if (!text_cell && (!ring_cell(c, cell) || !c->ring_items.contains(t)))
         return UI_ERR_BAD_VALUE;
     QSignalBlocker quiet(c->widget);
     item->setText(t);
@@ -481,12 +485,163 @@ int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int v
     QTableWidgetItem *item = cell_item(c, cell);
     if (!item)
         return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
-    if (attribute != ATTR_MARKED)
-        return UI_ERR_BAD_ATTRIBUTE;
     QSignalBlocker quiet(c->widget);
-    item->setBackground(value ? QBrush(kMarkTint) : QBrush());
-    item->setData(kMarkedRole, value != 0);
+    switch (attribute) {
+    case ATTR_MARKED:
+        item->setBackground(value ? QBrush(kMarkTint) : QBrush());
+        item->setData(kMarkedRole, value != 0);
+        return 0;
+    case ATTR_FILL_COLOR:
+        item->setBackground(value < 0 ? QBrush() : QBrush(color_of(value)));
+        return 0;
+    case ATTR_TEXT_COLOR:
+        if (value < 0 || value > 0xFFFFFF)
+            return UI_ERR_BAD_VALUE;
+        item->setForeground(QBrush(color_of(value)));
+        return 0;
+    default:
+        return UI_ERR_BAD_ATTRIBUTE;
+    }
+}
+
+namespace {
+
+QTableWidget *table_of(int panel, int table, UiControl **control = nullptr)
+{
+    UiControl *c = Ui_Control(panel, table);
+    if (control)
+        *control = c;
+    return c && c->kind == KIND_TABLE ? static_cast<QTableWidget *>(c->widget.data()) : nullptr;
+}
+
+int no_table(int panel, int table)
+{
+    UiControl *c = Ui_Control(panel, table);
+    return !Ui_Panel(panel) ? UI_ERR_BAD_HANDLE : !c ? UI_ERR_BAD_ID : UI_ERR_BAD_VALUE;
+}
+
+}  // namespace
+
+int GetNumTableRows(int panel, int table, int *rows)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t || !rows)
+        return no_table(panel, table);
+    *rows = t->rowCount();
     return 0;
+}
+
+int InsertTableRows(int panel, int table, int index, int count)
+{
+    UiControl *c = nullptr;
+    QTableWidget *t = table_of(panel, table, &c);
+    if (!t)
+        return no_table(panel, table);
+    int at = index < 0 ? t->rowCount() : index - 1;
+    if (at < 0 || at > t->rowCount() || count < 0)
+        return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(t);
+    for (int i = 0; i < count; ++i) {
+        t->insertRow(at + i);
+        for (int col = 0; col < t->columnCount(); ++col)
+            t->setItem(at + i, col, Ui_New_Table_Cell(*c, col));
+    }
+    return 0;
+}
+
+int DeleteTableRows(int panel, int table, int index, int count)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (index < 1 || count < 0 || index - 1 + count > t->rowCount())
+        return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(t);
+    if (index == 1 && count == t->rowCount()) {
+        t->setRowCount(0);
+        return 0;
+    }
+    for (int i = 0; i < count; ++i)
+        t->removeRow(index - 1);
+    return 0;
+}
+
+int ShowTableRow(int panel, int table, int row)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (row < 1 || row > t->rowCount())
+        return UI_ERR_BAD_VALUE;
+    t->scrollTo(t->model()->index(row - 1, 0));
+    return 0;
+}
+
+int SetTableRowLabel(int panel, int table, int row, const char *text)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (row < 1 || row > t->rowCount() || !text)
+        return UI_ERR_BAD_VALUE;
+    t->setVerticalHeaderItem(row - 1, new QTableWidgetItem(QString::fromUtf8(text)));
+    return 0;
+}
+
+int SetTableColumnLabel(int panel, int table, int column, const char *text)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (column < 1 || column > t->columnCount() || !text)
+        return UI_ERR_BAD_VALUE;
+    t->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(QString::fromUtf8(text)));
+    return 0;
+}
+
+int SetTableColumnWidth(int panel, int table, int column, int pixels)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (column < 1 || column > t->columnCount() || pixels < 1)
+        return UI_ERR_BAD_VALUE;
+    t->setColumnWidth(column - 1, pixels);
+    return 0;
+}
+
+int SetTableRingLabels(int panel, int table, const char *const *labels, int count)
+{
+    UiControl *c = nullptr;
+    QTableWidget *t = table_of(panel, table, &c);
+    if (!t)
+        return no_table(panel, table);
+    if (count < 0 || (count > 0 && !labels))
+        return UI_ERR_BAD_VALUE;
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QString::fromUtf8(labels[i] ? labels[i] : "");
+    for (int col = 0; col < t->columnCount(); ++col)
+        if (auto *ring = dynamic_cast<RingDelegate *>(t->itemDelegateForColumn(col)))
+            ring->set_labels(list);
+    t->viewport()->update();
+    return 0;
+}
+
+int GetTableSelection(int panel, int table, Point *cells, int max)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    QModelIndexList chosen = t->selectionModel()->selectedIndexes();
+    std::sort(chosen.begin(), chosen.end(), [](const QModelIndex &a, const QModelIndex &b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    int n = 0;
+    for (const QModelIndex &i : chosen)
+        if (n < max && cells)
+            cells[n++] = Point{i.column() + 1, i.row() + 1};
+    return n;
 }
 
 int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *value)
@@ -495,10 +650,21 @@ int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *
     QTableWidgetItem *item = cell_item(c, cell);
     if (!item)
         return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
-    if (attribute != ATTR_MARKED || !value)
+    if (!value)
+        return UI_ERR_BAD_VALUE;
+    switch (attribute) {
+    case ATTR_MARKED:
+        *value = item->data(kMarkedRole).toBool() ? 1 : 0;
+        return 0;
+    case ATTR_FILL_COLOR:
+        *value = item->background().style() == Qt::NoBrush ? -1 : (int)(item->background().color().rgb() & 0xFFFFFF);
+        return 0;
+    case ATTR_TEXT_COLOR:
+        *value = item->foreground().style() == Qt::NoBrush ? 0 : (int)(item->foreground().color().rgb() & 0xFFFFFF);
+        return 0;
+    default:
         return UI_ERR_BAD_ATTRIBUTE;
-    *value = item->data(kMarkedRole).toBool() ? 1 : 0;
-    return 0;
+    }
 }
 
 int ClearListCtrl(int panel, int control)
@@ -506,6 +672,11 @@ int ClearListCtrl(int panel, int control)
     UiControl *c = Ui_Control(panel, control);
     if (!c)
         return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (c->kind == KIND_RING) {
+        QSignalBlocker quiet(c->widget);
+        static_cast<QComboBox *>(c->widget.data())->clear();
+        return 0;
+    }
     if (c->kind != KIND_LIST)
         return UI_ERR_BAD_VALUE;
     static_cast<QListWidget *>(c->widget.data())->clear();
@@ -517,6 +688,14 @@ int InsertListItem(int panel, int control, int index, const char *label, int val
     UiControl *c = Ui_Control(panel, control);
     if (!c)
         return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (c->kind == KIND_RING && label) {
+        auto *ring = static_cast<QComboBox *>(c->widget.data());
+        if (index < -1 || index > ring->count())
+            return UI_ERR_BAD_VALUE;
+        QSignalBlocker quiet(ring);
+        ring->insertItem(index < 0 ? ring->count() : index, QString::fromUtf8(label), value);
+        return 0;
+    }
     if (c->kind != KIND_LIST || !label)
         return UI_ERR_BAD_VALUE;
     auto *list = static_cast<QListWidget *>(c->widget.data());

@@ -308,27 +308,23 @@ void prepare_table(UiControl &c)
     QStringList columns = table->property("ornColumns").toString().split(',', Qt::SkipEmptyParts);
     c.ring_items = table->property("ornRingItems").toString().split(',', Qt::SkipEmptyParts);
     c.ring_column.assign((size_t)table->columnCount(), false);
+    c.text_column.assign((size_t)table->columnCount(), false);
     c.column_range.assign((size_t)table->columnCount(), {INT_MIN, INT_MAX});
     for (int col = 0; col < table->columnCount(); ++col) {
         QStringList kind = col < columns.size() ? columns[col].trimmed().split(':') : QStringList{"int"};
-        bool ring = kind[0] == "ring";
-        c.ring_column[(size_t)col] = ring;
-        if (ring) {
+        if (kind[0] == "ring") {
+            c.ring_column[(size_t)col] = true;
             table->setItemDelegateForColumn(col, new RingDelegate(c.ring_items, table));
+        } else if (kind[0] == "text") {
+            c.text_column[(size_t)col] = true;
         } else {
             if (kind.size() == 3)
                 c.column_range[(size_t)col] = {kind[1].toInt(), kind[2].toInt()};
             auto [lo, hi] = c.column_range[(size_t)col];
             table->setItemDelegateForColumn(col, new IntDelegate(lo, hi, table));
         }
-        for (int row = 0; row < table->rowCount(); ++row) {
-            auto *item = new QTableWidgetItem;
-            if (ring)
-                item->setText(c.ring_items.value(0));
-            else
-                item->setData(Qt::EditRole, std::clamp(0, c.column_range[(size_t)col].first, c.column_range[(size_t)col].second));
-            table->setItem(row, col, item);
-        }
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->setItem(row, col, Ui_New_Table_Cell(c, col));
     }
 }
 
@@ -378,6 +374,7 @@ bool bind_panel(int handle, UiPanel &p, const QString &file_name)
     for (QLabel *label : p.top->findChildren<QLabel *>())
         if (QVariant for_id = label->property("ornLabelFor"); for_id.isValid() && p.controls.count(for_id.toInt()))
             p.controls[for_id.toInt()].label = label;
+    Ui_Bind_Calm_Properties(p.top);
 
     // The menu bar: its menus and items by id, item callbacks by name.
     if (auto *bar = p.top->findChild<QMenuBar *>()) {
@@ -439,6 +436,19 @@ bool bind_panel(int handle, UiPanel &p, const QString &file_name)
 }
 
 }  // namespace
+
+QTableWidgetItem *Ui_New_Table_Cell(const UiControl &c, int col)
+{
+    auto *item = new QTableWidgetItem;
+    if ((size_t)col < c.text_column.size() && c.text_column[(size_t)col]) {
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    } else if ((size_t)col < c.ring_column.size() && c.ring_column[(size_t)col]) {
+        item->setText(c.ring_items.value(0));
+    } else if ((size_t)col < c.column_range.size()) {
+        item->setData(Qt::EditRole, std::clamp(0, c.column_range[(size_t)col].first, c.column_range[(size_t)col].second));
+    }
+    return item;
+}
 
 UiPanel *Ui_Panel(int panel)
 {
@@ -609,6 +619,25 @@ int DiscardPanel(int panel)
     return 0;
 }
 
+std::string GetPanelPlace(int panel)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p)
+        return {};
+    return p->top->saveGeometry().toBase64().toStdString();
+}
+
+int SetPanelPlace(int panel, const std::string &place)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p)
+        return UI_ERR_BAD_HANDLE;
+    QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(place), QByteArray::AbortOnBase64DecodingErrors);
+    if (bytes.isEmpty() || !p->top->restoreGeometry(bytes))
+        return UI_ERR_BAD_VALUE;
+    return 0;
+}
+
 int SetPanelAttribute(int panel, int attribute, int value)
 {
     UiPanel *p = Ui_Panel(panel);
@@ -627,6 +656,19 @@ int SetPanelAttribute(int panel, int attribute, int value)
     default:
         return UI_ERR_BAD_ATTRIBUTE;
     }
+}
+
+int SetPanelAttribute(int panel, int attribute, const char *text)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p)
+        return UI_ERR_BAD_HANDLE;
+    if (attribute != ATTR_TITLE)
+        return UI_ERR_BAD_ATTRIBUTE;
+    if (!text)
+        return UI_ERR_BAD_VALUE;
+    p->top->setWindowTitle(QString::fromUtf8(text));
+    return 0;
 }
 
 int GetPanelAttribute(int panel, int attribute, int *value)

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -129,6 +130,17 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
             return 0;
         }
         return UI_ERR_BAD_VALUE;
+    case INPUT_SELECT_CELL:
+        if (auto *table = qobject_cast<QTableWidget *>(w)) {
+            activate(p->top);
+            QModelIndex index = table->model()->index(data1 - 1, data2 - 1);
+            if (!index.isValid())
+                return UI_ERR_BAD_VALUE;
+            table->scrollTo(index);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, table->visualRect(index).center());
+            return 0;
+        }
+        return UI_ERR_BAD_VALUE;
     case INPUT_FOCUS:
         activate(p->top);
         w->setFocus(Qt::MouseFocusReason);
@@ -185,6 +197,8 @@ int Ui_Text_Fits(int panel, int control)
     UiControl *c = Ui_Control(panel, control);
     if (!c)
         return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (auto *label = qobject_cast<QLabel *>(c->widget.data()))   // a fitted text shows whole or is a tooltip
+        return label->toolTip() == label->text() && !label->text().isEmpty() ? 0 : 1;
     auto *ring = qobject_cast<QComboBox *>(c->widget.data());
     if (!ring)
         return UI_ERR_BAD_VALUE;
@@ -194,6 +208,22 @@ int Ui_Text_Fits(int panel, int control)
     option.currentText = ring->currentText();
     QRect field = ring->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ring);
     return ring->fontMetrics().horizontalAdvance(ring->currentText()) <= field.width() ? 1 : 0;
+}
+
+int Ui_Control_Rect(int panel, int control, int *x, int *y, int *width, int *height)
+{
+    UiControl *c = Ui_Control(panel, control);
+    if (!c)
+        return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (!x || !y || !width || !height)
+        return UI_ERR_BAD_VALUE;
+    QWidget *w = c->widget;
+    QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    *x = at.x();
+    *y = at.y();
+    *width = w->width();
+    *height = w->height();
+    return 0;
 }
 
 int Ui_Simulate_Menu(int menubar, int item)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // ---- events delivered to callbacks ----
 enum UiEvent {
@@ -36,6 +37,8 @@ enum UiAttribute {
     ATTR_ITEM_NAME,       // menu items: text
     ATTR_IMAGE_FILE,      // pictures: the file last displayed (read only)
     ATTR_MARKED,          // number fields, rings, toggle buttons, table cells: a tint that marks a change
+    ATTR_FILL_COLOR,      // table cells: background, 0xRRGGBB or -1 for none
+    ATTR_TITLE,           // panels: the window's title (text)
 };
 inline constexpr int VAL_NO_ZOOM = 0;
 inline constexpr int VAL_MAXIMIZE = 1;
@@ -102,8 +105,15 @@ int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);
 int SetPanelAttribute(int panel, int attribute, int value);
+int SetPanelAttribute(int panel, int attribute, const char *text);   // ATTR_TITLE
 int GetPanelAttribute(int panel, int attribute, int *value);   // ATTR_VISIBLE, ATTR_WINDOW_ZOOM
 int SetPanelCharacterSet(int panel, int charset);
+// Where a panel's window lies and how large it is, as text to keep between
+// runs; given back, the window goes there again, moved onto the screen
+// when that screen is gone or smaller.  Text that is not a place is ignored
+// (UI_ERR_BAD_VALUE).
+std::string GetPanelPlace(int panel);
+int SetPanelPlace(int panel, const std::string &place);
 
 // ---- controls ----
 int SetCtrlVal(int panel, int control, int value);
@@ -128,10 +138,27 @@ int SetTableCellVal(int panel, int table, Point cell, const char *text);
 int GetTableCellVal(int panel, int table, Point cell, int *value);
 int GetTableCellVal(int panel, int table, Point cell, char *text, size_t size);   // a ring cell reads as its item text
 int SetTableCellValFromIndex(int panel, int table, Point cell, int index);
-int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int value);   // ATTR_MARKED
+// ATTR_MARKED; ATTR_TEXT_COLOR and ATTR_FILL_COLOR (0xRRGGBB, -1 for none).
+int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int value);
 int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *value);
+// Rows: count, added (index -1 appends; new cells as their columns want
+// them), removed, and scrolled into view.  Text columns ("text" in the
+// panel file) take text with SetTableCellVal and are not edited.
+int GetNumTableRows(int panel, int table, int *rows);
+int InsertTableRows(int panel, int table, int index, int count);
+int DeleteTableRows(int panel, int table, int index, int count);
+int ShowTableRow(int panel, int table, int row);
+// Header labels of a row or a column (from 1).
+int SetTableRowLabel(int panel, int table, int row, const char *text);
+int SetTableColumnLabel(int panel, int table, int column, const char *text);
+int SetTableColumnWidth(int panel, int table, int column, int pixels);
+// How the items of a table's ring column are shown and offered (count
+// labels in the items' order); the cells keep the items themselves.
+int SetTableRingLabels(int panel, int table, const char *const *labels, int count);
+// The selected cells, at most max of them: their number.
+int GetTableSelection(int panel, int table, Point *cells, int max);
 
-// ---- list boxes ----
+// ---- list boxes (and rings: their items) ----
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char *label, int value);   // index -1 appends
 int GetNumListItems(int panel, int control, int *count);   // list boxes and rings
@@ -189,6 +216,7 @@ enum UiInput {
     INPUT_WHEEL,       // data1 notches of the mouse wheel over the control (up when positive)
     INPUT_EDIT_CELL,   // a double click on table cell row data1, column data2: its editor opens
     INPUT_FOCUS,       // the keyboard goes to the control, as a click into it would give it
+    INPUT_SELECT_CELL, // Ctrl+click on table cell row data1, column data2: added to the selection
 };
 int Ui_Simulate(int panel, int control, int input, int data1, int data2);
 // Types text on the keyboard into whatever has the keyboard in the panel,
@@ -200,9 +228,27 @@ void Ui_Script_Unattended(int on);
 // The refusal a number field or table cell shows for an entry outside its
 // range ("" when it shows none), into text of size bytes.
 int Ui_Refused_Entry(int panel, int control, Point cell, char *text, size_t size);
-// 1 when the control's current text is shown whole, 0 when it is cut.
+// 1 when the control's current text is shown whole, 0 when it is cut (a
+// ring's item, a fitted label's text too long even when drawn small).
 int Ui_Text_Fits(int panel, int control);
+// Where a control lies in its panel's window, in pixels.
+int Ui_Control_Rect(int panel, int control, int *x, int *y, int *width, int *height);
 // Chooses a menu item as a person would.
 int Ui_Simulate_Menu(int menubar, int item);
 // Renders a panel to a PNG file.
 int Ui_Grab(int panel, const char *png_file);
+
+// ---- plot windows: values over time ----
+// A window that plots up to 8 series against time, scrolling, keeping the
+// last keep_s seconds; its own Pause and Save image buttons carry the
+// labels given (Save image asks for a PNG file).  Handle > 0, or negative.
+int NewPlotWindow(const char *title, int series, const char *const *names, double keep_s, const char *pause_label,
+                  const char *save_label);
+int PlotSetAxisTitles(int plot, const char *time_title, const char *value_title);
+// One point of every series at time t_s (seconds, any origin).
+int PlotAppend(int plot, double t_s, const double *values, int count);
+// Points kept in the plot's series (for tests), and its picture.
+int PlotPointCount(int plot);
+int PlotSaveImage(int plot, const char *png_file);
+int PlotIsShown(int plot);
+int DiscardPlot(int plot);

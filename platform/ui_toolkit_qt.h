@@ -27,6 +27,7 @@ struct UiControl {
     QPointer<QTimer> timer;          // timer controls
     QString on_text, off_text;       // toggle buttons
     std::vector<bool> ring_column;   // tables: which columns hold a ring
+    std::vector<bool> text_column;   // tables: which columns hold read-only text
     std::vector<std::pair<int, int>> column_range;   // tables: the integer range of each column
     QStringList ring_items;          // tables: the ring's items in order
     int text_color = 0;              // last colour set, 0xRRGGBB
@@ -54,6 +55,10 @@ struct UiMenuBar {
 // Sets a button's text and keeps its keyboard shortcut (a plain setText
 // would replace it with the text's mnemonic, none).
 void Ui_Set_Button_Text(QAbstractButton *button, const QString &text);
+
+// A new cell of a table's column, as the column's kind wants it.
+class QTableWidgetItem;
+QTableWidgetItem *Ui_New_Table_Cell(const UiControl &c, int column);
 
 // The panel behind a handle, or nullptr.
 UiPanel *Ui_Panel(int panel);

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
+#include <QEvent>
+#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -223,21 +225,35 @@ void IntDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         draw_refused_frame(*painter, option.rect);
 }
 
+QString RingDelegate::label_of(const QString &item) const
+{
+    int at = (int)items_.indexOf(item);
+    return at >= 0 && at < labels_.size() && !labels_[at].isEmpty() ? labels_[at] : item;
+}
+
 QWidget *RingDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *box = new OrnComboBox(parent);
-    box->addItems(items_);
+    for (const QString &item : items_)
+        box->addItem(label_of(item), item);
     return box;
 }
 
 void RingDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
+    auto *box = static_cast<QComboBox *>(editor);
+    int at = box->findData(index.data().toString());
+    box->setCurrentIndex(at < 0 ? 0 : at);
 }
 
 void RingDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+    model->setData(index, static_cast<QComboBox *>(editor)->currentData().toString());
+}
+
+QString RingDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    return label_of(value.toString());
 }
 
 // ---- the edit in progress ----
@@ -260,6 +276,76 @@ void Ui_Commit_Pending_Edit(QWidget *window)
         if (auto *spin = dynamic_cast<OrnSpinBox *>(w)) {
             spin->commit_typed();
             return;
+        }
+    }
+}
+
+namespace {
+
+constexpr qreal kSmallestPoints = 7.0;   // a fitted text is never drawn smaller
+
+// Fits a label again whenever its size changes.
+class FitOnResize : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Ui_Fit_Label_Text(static_cast<QLabel *>(watched));
+        return false;
+    }
+};
+
+// Whether text fits rect in font with the label's alignment and wrapping.
+bool fits(const QFont &font, const QRect &rect, int flags, const QString &text)
+{
+    QRect need = QFontMetrics(font).boundingRect(rect, flags, text);
+    return need.height() <= rect.height() && need.width() <= rect.width();
+}
+
+}  // namespace
+
+void Ui_Fit_Label_Text(QLabel *label)
+{
+    if (!label->property("ornFitText").toBool())
+        return;
+    QVariant base = label->property("ornBaseFont");
+    if (!base.isValid()) {
+        label->setProperty("ornBaseFont", label->font());
+        label->setProperty("ornPlainTip", label->toolTip());
+        base = label->font();
+    }
+    QFont font = base.value<QFont>();
+    const QString text = label->text();
+    const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    bool whole = true;
+    if (area.isValid() && !text.isEmpty() && font.pointSizeF() > 0) {
+        qreal size = font.pointSizeF();
+        while (!fits(font, area, flags, text) && size > kSmallestPoints) {
+            size = std::max(kSmallestPoints, size - 0.5);
+            font.setPointSizeF(size);
+        }
+        whole = fits(font, area, flags, text);
+    }
+    if (label->font() != font)
+        label->setFont(font);
+    QString tip = whole ? label->property("ornPlainTip").toString() : text;
+    if (label->toolTip() != tip)
+        label->setToolTip(tip);
+}
+
+void Ui_Bind_Calm_Properties(QWidget *top)
+{
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (w->property("ornKeepPlace").toBool()) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(policy);
+        }
+        if (auto *label = qobject_cast<QLabel *>(w); label && label->property("ornFitText").toBool()) {
+            label->installEventFilter(new FitOnResize(label));
+            Ui_Fit_Label_Text(label);
         }
     }
 }

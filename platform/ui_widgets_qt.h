@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
@@ -80,17 +81,32 @@ private:
 inline constexpr int kRefusedEntryRole = Qt::UserRole + 40;
 
 // Edits a ring column of a table with a combo box of the ring's items.
+// A cell holds the item itself ("03"); it is shown, and offered, with the
+// item's label when one is given ("03 Read holding registers").
 class RingDelegate : public QStyledItemDelegate {
 public:
     RingDelegate(const QStringList &items, QObject *parent) : QStyledItemDelegate(parent), items_(items) {}
+    void set_labels(const QStringList &labels) { labels_ = labels; }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
+    QString label_of(const QString &item) const;
     QStringList items_;
+    QStringList labels_;   // parallel to items_, or empty
 };
 
 // Commits the edit in progress in a window (a number being typed, a table
 // cell being edited) as a click elsewhere would.
 void Ui_Commit_Pending_Edit(QWidget *window);
+
+// Panel properties that keep the panel's areas still while texts change:
+// "ornFitText" on a label draws its text smaller (down to a few points)
+// until it fits the label's fixed area, and when even that is too small
+// the whole text is the label's tooltip; "ornKeepPlace" on any control
+// keeps its room while it is hidden.  Bound once when the panel is loaded.
+void Ui_Bind_Calm_Properties(QWidget *top);
+// Fits a label's text again after the program changed it.
+void Ui_Fit_Label_Text(QLabel *label);

@@ -121,7 +121,7 @@ protected:
     }
     std::string status()
     {
-        char t[64];
+        char t[256];
         int color = 0;
         GetCtrlVal(gv.panel, MAIN_STATUS, t, sizeof t);
         GetCtrlAttribute(gv.panel, MAIN_STATUS, ATTR_TEXT_COLOR, &color);
@@ -142,7 +142,7 @@ TEST_F(CommandMenus, SaveThenLoadGivesBackEveryCell)
     full_rows(rows);
     show_rows(MAIN_TX2_COMMANDS, rows);
     std::string before = cells(MAIN_TX2_COMMANDS);
-    menu(MENUBAR_TX2_SAVE, "tx2.txt");
+    menu(MENUBAR_TX2_SAVE, "tx2");   // ".txt" is added
     EXPECT_EQ(status(), "Save Tx2 Commands OK #008000");
     EXPECT_EQ(fs::current_path(), fs::path(bin_)) << "back in bin after the dialog";
     EXPECT_EQ(Read_Text_File(path("Commands/tx2.txt")), Command_File_Text(rows)) << "saved in the Commands folder";
@@ -163,11 +163,23 @@ TEST_F(CommandMenus, RefusedOrCancelledLoadsLeaveTheTable)
     fs::create_directories(path("Commands"));
     std::string own = Command_File_Text(rows);
     Write_Text_File(path("Commands/short.txt"), own.substr(0, own.size() / 2));
-    for (const char *answer : {"short.txt", "missing.txt", ""}) {
+    Write_Text_File(path("Commands/gz.txt"), own.substr(0, own.size() / 4) + "GZ\t" + own);
+    const struct {
+        const char *answer, *why;
+    } cases[] = {
+        {"short.txt", "short.txt, line 21: the table ends after 120 of its 240 values (40 rows of 6)"},
+        {"gz.txt", "gz.txt, line 11: 'GZ' is not a hex byte"},
+        {"missing.txt", "missing.txt, it cannot be read"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
         SetCtrlVal(gv.panel, MAIN_STATUS, "---");
-        menu(MENUBAR_TX1_LOAD, answer);
-        EXPECT_EQ(status(), "No Commands loaded #FF0000") << "'" << answer << "'";
-        EXPECT_EQ(cells(MAIN_TX1_COMMANDS), before) << "'" << answer << "'";
+        menu(MENUBAR_TX1_LOAD, c.answer);
+        EXPECT_EQ(status(), "No Commands loaded #FF0000") << "'" << c.answer << "'";
+        char why[256] = "?";
+        GetCtrlVal(gv.panel, MAIN_DETAIL, why, sizeof why);
+        EXPECT_EQ(std::string(why), c.why);
+        EXPECT_EQ(cells(MAIN_TX1_COMMANDS), before) << "'" << c.answer << "'";
     }
 }
 
@@ -189,12 +201,15 @@ TEST_F(CommandMenus, ClearAsksFirst)
     std::string before = cells(MAIN_TX2_COMMANDS);
     menu(MENUBAR_TX2_CLEAR, "0");
     EXPECT_EQ(cells(MAIN_TX2_COMMANDS), before);
-    EXPECT_STREQ(Ui_Popup_Log(), "Clear Tx2 Commands Table|Please comfirm Tx2 Commands Table is backup ?\n");
+    EXPECT_STREQ(Ui_Popup_Log(), "Clear Tx2 Commands Table|Clear all 40 rows of the Tx2 command table? Save them "
+                                 "first if you need them.\n");
     menu(MENUBAR_TX2_CLEAR, "1");
     std::string cleared;
     for (int r = 0; r < 40; ++r)
         cleared += "0 N 0 0\n";
     EXPECT_EQ(cells(MAIN_TX2_COMMANDS), cleared);
+    EXPECT_EQ(status(), "The Tx2 command table is cleared (40 empty rows); nothing is written before Write all. "
+                        "#000000") << "not an earlier save's text";
 }
 
 }  // namespace

@@ -198,8 +198,9 @@ TEST_F(DevsimCore, FaultTimingAndEchoes)
         r = Devsim_Handle(sim, frame.data(), frame.size(), 0);
         ASSERT_EQ(r.chunks.size(), t.chunks);
         EXPECT_DOUBLE_EQ(r.chunks[0].delay_ms, t.first_ms);
-        if (t.chunks > 1)
+        if (t.chunks > 1) {
             EXPECT_DOUBLE_EQ(r.chunks[1].delay_ms, t.next_ms);
+        }
         std::string all;
         for (auto &c : r.chunks)
             all += (all.empty() ? "" : " ") + To_Hex(c.bytes);

@@ -90,7 +90,8 @@ TEST_F(Engine, AnExceptionReplyIsJudgedAsSoonAsItIsWhole)
         double t0 = Now_S();
         EXPECT_EQ(ORN_RW(link_, 3, c.address, c.count, 0.1f, values.data()), ORN_EXCEPTION);
         double took = Now_S() - t0;
-        EXPECT_LT(took, 0.1 + 0.02) << "not at the deadline, 1 s and more later";
+        // Far short of the 1 s deadline; the bench measures the few milliseconds.
+        EXPECT_LT(took, 0.1 + 0.25) << "not at the deadline, 1 s and more later";
         EXPECT_EQ(Read_Text_File(path("R_OC_Error.txt")), "Error Number: 83\nCommand error : error Addr\n");
         EXPECT_EQ(values[0], -7);
         Link_Close(link_);
@@ -102,7 +103,7 @@ TEST_F(Engine, AnExceptionReplyIsJudgedAsSoonAsItIsWhole)
     int row[6];
     double t0 = Now_S();
     EXPECT_EQ(ORN_Read_Array(link_, 8, 11, 3, row), ORN_EXCEPTION);
-    EXPECT_LT(Now_S() - t0, 0.01 + 0.02);
+    EXPECT_LT(Now_S() - t0, 0.01 + 0.25);
     EXPECT_EQ(Read_Text_File(path("R_ORN_Error.txt")), "Error Number: 83\nCommand error : error Data\n");
 }
 

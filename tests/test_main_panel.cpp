@@ -269,4 +269,46 @@ TEST_F(MainPanel, KeyboardShortcutsPressTheButtons)
     EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
 }
 
+TEST_F(MainPanel, NothingMovesWhileTheStatusDetailChangesAndProgressCome)
+{
+    connect();
+    const int areas[] = {MAIN_READ_ALL,    MAIN_WRITE_ALL,    MAIN_READ_BUFFER,  MAIN_PROGRESS,    MAIN_STATUS,
+                         MAIN_DETAIL,      MAIN_CHANGES,      MAIN_REG1F00_TEXT, MAIN_TX1_MASTER,  MAIN_TX2_SLAVE,
+                         MAIN_TX1_BAUD,    MAIN_TX2_FORMAT,   MAIN_TX1_TIMEOUT,  MAIN_TX2_INTERVAL, MAIN_TX1_COMMANDS,
+                         MAIN_TX2_COMMANDS, MAIN_DATA_BUFFER};
+    auto where = [&] {
+        run_for(0.05);
+        std::string out;
+        for (int id : areas) {
+            int x = -1, y = -1, w = -1, h = -1;
+            Ui_Control_Rect(gv.panel, id, &x, &y, &w, &h);
+            out += std::to_string(id) + ":" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) +
+                   "x" + std::to_string(h) + "\n";
+        }
+        return out;
+    };
+    const std::string calm = where();
+    SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+    EXPECT_EQ(where(), calm) << "the progress bar has its room while hidden";
+    SetCtrlVal(gv.panel, MAIN_STATUS, "The converter reports mode 7; choose Master or Slave for each port before Write all");
+    SetCtrlVal(gv.panel, MAIN_DETAIL,
+               "permission denied to open /dev/serial/by-id/usb-ORN_Converter_0123456789-if00. Add yourself to the "
+               "group dialout (sudo usermod -aG dialout $USER) and log in again.");
+    SetCtrlVal(gv.panel, MAIN_CHANGES, "12 changes not written to the converter");
+    EXPECT_EQ(where(), calm) << "long texts are drawn smaller in their own areas";
+    Ui_Grab(gv.panel, (Screens_Dir() + "/main-panel-long-texts.png").c_str());
+    EXPECT_EQ(Ui_Text_Fits(gv.panel, MAIN_STATUS), 1);
+    EXPECT_EQ(Ui_Text_Fits(gv.panel, MAIN_DETAIL), 1);
+    SetCtrlVal(gv.panel, MAIN_STATUS, "OK");
+    SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0);
+    EXPECT_EQ(where(), calm);
+
+    std::string endless;
+    for (int i = 0; i < 60; ++i)
+        endless += "the cause goes on and on ";
+    SetCtrlVal(gv.panel, MAIN_DETAIL, endless.c_str());
+    EXPECT_EQ(where(), calm);
+    EXPECT_EQ(Ui_Text_Fits(gv.panel, MAIN_DETAIL), 0) << "too long even when small: the tooltip holds it whole";
+}
+
 }  // namespace

@@ -104,12 +104,13 @@ TEST(Traffic, RowsAsTextAndCsvSayWhatTheMonitorShows)
     ExchangeRecord r = record(EXCHANGE_REGISTERS, "01 03 00 03 00 01", crc("01 03 02 00 05"), 1, 0.1004);
     std::vector<std::string> cells = Traffic_Cells(r, 0, 0);
     ASSERT_EQ(cells.size(), (size_t)TRAFFIC_COLUMNS);
-    EXPECT_EQ(cells[1], To_Hex(r.request));
-    EXPECT_EQ(cells[3], "read Tx1 Baud rate -> 5");
-    EXPECT_EQ(cells[4], "ok");
-    EXPECT_EQ(cells[5], "100.4");
+    EXPECT_EQ(cells[1], "read Tx1 Baud rate -> 5");
+    EXPECT_EQ(cells[2], "ok");
+    EXPECT_EQ(cells[3], "100.4");
+    EXPECT_EQ(cells[4], To_Hex(r.request));
+    EXPECT_EQ(cells[5], To_Hex(r.reply));
     std::vector<std::vector<std::string>> rows = {{"t", "a \"b\"", "c", "d, e", "ok", "1.0"}};
-    EXPECT_EQ(Traffic_Csv(rows, 0), "\"Time\",\"Sent\",\"Received\",\"Meaning\",\"Result\",\"ms\"\n"
+    EXPECT_EQ(Traffic_Csv(rows, 0), "\"Time\",\"Meaning\",\"Result\",\"ms\",\"Sent\",\"Received\"\n"
                                     "\"t\",\"a \"\"b\"\"\",\"c\",\"d, e\",\"ok\",\"1.0\"\n");
     EXPECT_EQ(Traffic_Text(rows), "t  a \"b\"  c  d, e  ok  1.0\n");
 }

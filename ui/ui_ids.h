@@ -19,6 +19,24 @@ inline constexpr int SCAN_RESCAN   = 7;   // button: run port discovery again
 inline constexpr int SCAN_PORTS    = 8;   // text: how many ports, and why each that does not open
 inline constexpr int SCAN_DETAIL   = 9;   // text: the cause of a failed first contact
 
+// Traffic monitor (TRAFFIC, Traffic.uir, resource 1).
+inline constexpr int TRAFFIC        = 1;
+inline constexpr int TRAFFIC_TABLE  = 2;   // table of text: one row an exchange
+inline constexpr int TRAFFIC_PAUSE  = 3;   // toggle: hold the table still
+inline constexpr int TRAFFIC_CLEAR  = 4;   // button: forget the exchanges kept
+inline constexpr int TRAFFIC_FILTER = 5;   // ring: which exchanges are shown
+inline constexpr int TRAFFIC_SAVE   = 6;   // button: save the rows shown, as text or CSV
+inline constexpr int TRAFFIC_COUNT  = 7;   // text: how many are kept and shown
+
+// Data buffer window (BUFWIN, Buffer.uir, resource 1).
+inline constexpr int BUFWIN         = 1;
+inline constexpr int BUFWIN_GRID    = 2;   // table of text, 50 x 10: the values
+inline constexpr int BUFWIN_FORMAT  = 3;   // ring: how the words are read
+inline constexpr int BUFWIN_EXPORT  = 4;   // button: the values now, to a CSV file
+inline constexpr int BUFWIN_RECORD  = 5;   // toggle: every read appended to a CSV file
+inline constexpr int BUFWIN_PLOT    = 6;   // button: plot the selected values
+inline constexpr int BUFWIN_STATUS  = 7;   // text: what the window did last
+
 // Main panel (MAIN).
 inline constexpr int MAIN_DEVICE_ID       = 2;    // numeric: device's own slave address (register 2)
 inline constexpr int MAIN_WRITE_ALL       = 3;    // button: Write all
@@ -81,3 +99,6 @@ inline constexpr int MENUBAR_FILE_SAVE     = 20;
 inline constexpr int MENUBAR_FILE_COMPARE  = 21;
 inline constexpr int MENUBAR_VCOM_RECONNECT = 22;
 inline constexpr int MENUBAR_VCOM_DETAILS  = 23;
+inline constexpr int MENUBAR_VIEW          = 24;   // menu "View"
+inline constexpr int MENUBAR_VIEW_TRAFFIC  = 25;   // Ctrl+T
+inline constexpr int MENUBAR_VIEW_BUFFER   = 26;

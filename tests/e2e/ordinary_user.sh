@@ -3,7 +3,9 @@
 # ordinary user (nobody) in a real X server: the scan panel lists the
 # converter the user may open, says of the one they may not why and what to
 # do ("dialout"), and the program's small files land in the user's own
-# folder, not in the installed tree.  Needs root (to be someone else).
+# folder, not in the installed tree.  The window moved and the program left
+# through its menu, the next start puts the window where it was.  Needs
+# root (to be someone else).
 #   ordinary_user.sh INSTALL_DIR ORN-DEVSIM OUT_DIR
 set -euo pipefail
 install_dir=$1 devsim=$2 out=$3
@@ -19,7 +21,11 @@ mkdir -p "$ORN_RUN_DIR" "$work/home"
 chmod 755 "$ORN_RUN_DIR"
 chown nobody "$work/home"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+  for p in "${pids[@]}" $(cat "$work"/*.pid 2>/dev/null); do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
@@ -30,7 +36,8 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 start_sim() {   # start_sim COM: the simulator as port COM; prints its pty
-  "$devsim" --com "$1" >"$work/sim$1.out" 2>/dev/null & pids+=($!)
+  # Run in $(...), a subshell: the parent learns the pid from a file.
+  "$devsim" --com "$1" >"$work/sim$1.out" 2>/dev/null & echo $! >"$work/sim$1.pid"
   until_true "[ -s '$work/sim$1.out' ]" || fail "simulator $1 did not start"
   head -1 "$work/sim$1.out"
 }
@@ -46,9 +53,14 @@ chmod -R a-w "$work/inst"
 find "$work/inst" -type f | sort >"$work/files-before"
 
 layout=$work/home/layout.txt
-setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" ORN_RUN_DIR="$ORN_RUN_DIR" ORN_LAYOUT_FILE="$layout" \
-  "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
+start_program() {
+  rm -f "$layout"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" ORN_RUN_DIR="$ORN_RUN_DIR" ORN_LAYOUT_FILE="$layout" \
+    "$work/inst/bin/orn-config" >>"$out/program.log" 2>&1 & program=$!
+  pids+=("$program")
+}
+start_program
 
 until_true "grep -q '^text [0-9]* 8 ' '$layout' 2>/dev/null" || fail "no scan panel"
 sleep 0.5
@@ -69,15 +81,42 @@ until_true "grep -qx COM230 '$state/Com_Num.txt' 2>/dev/null" || fail "the port 
 echo "ok: the port files are in the user's folder"
 
 # The converter the user may open is selected: Enter picks it.
-w=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
-xdotool windowactivate --sync "$w" 2>/dev/null || true
-sleep 0.3
-xdotool key Return
-until_true "grep -q '^text [0-9]* 14 Read OK\$' '$layout'" || fail "first contact did not read the converter"
-sleep 0.5
+pick_selected() {
+  local w
+  w=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
+  xdotool windowactivate --sync "$w" 2>/dev/null || true
+  sleep 0.3
+  xdotool key Return
+  until_true "grep -q '^text [0-9]* 14 Read OK\$' '$layout'" || fail "first contact did not read the converter"
+  sleep 0.5
+}
+pick_selected
 import -window root "$out/2-connected.png"
 [ -f "$state/R_OC_Error.txt" ] || fail "the diagnostic files are not in the user's folder"
 find "$work/inst" -type f | sort >"$work/files-after"
 diff -u "$work/files-before" "$work/files-after" >&2 || fail "the installed tree was written to"
 echo "ok: connected; the diagnostic files are in the user's folder and the installed tree is untouched"
-echo "3 passed, 0 failed"
+
+# Moved and made smaller, then left through Virtual Com > Exit.
+main=$(xdotool search --sync --onlyvisible --name '^ORN Config$' | head -1)
+xdotool windowsize --sync "$main" 1180 700 windowmove --sync "$main" 137 91
+sleep 0.5
+center() { awk -v k="$1" -v id="$2" '$1 == k && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$layout"; }
+until_true '[ -n "$(center menu 2)" ]' || fail "no Virtual Com menu"
+xdotool mousemove $(center menu 2) click 1
+until_true '[ -n "$(center item 4)" ]' || fail "the Virtual Com menu did not open"
+xdotool mousemove $(center item 4) click 1
+until_true "! kill -0 $program 2>/dev/null" || fail "Exit did not end the program"
+conf=$work/home/.config/orn-config/orn-config.conf
+grep -q '^last=.*(COM230)$' "$conf" || fail "the last port is not remembered: $(cat "$conf" 2>&1)"
+start_program
+pick_selected
+main=$(xdotool search --sync --onlyvisible --name '^ORN Config$' | head -1)
+geometry=$(xdotool getwindowgeometry "$main" | tr -s ' ' | grep -E 'Position|Geometry' | cut -d' ' -f3 | tr '\n' ' ')
+import -window root "$out/3-where-it-was.png"
+case "$geometry" in
+  "137,91 1180x700 ") ;;
+  *) fail "the window came back at $geometry, not at 137,91 1180x700" ;;
+esac
+echo "ok: the next start selected the port last used and put the window where it was"
+echo "4 passed, 0 failed"

@@ -26,6 +26,8 @@ void UiTree::SetUp()
         fs::create_symlink(picture.path(), bin_ + "/" + picture.path().filename().string());
     fs::current_path(bin_);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // What the window remembers goes to this test's own folder.
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     static int argc = 1;
     static char name[] = "orn-tests";
     static char *argv[] = {name, nullptr};

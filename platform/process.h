@@ -1,0 +1,25 @@
+// The running program's dealings with the system outside its ports and
+// files: its arguments as text, its terminal, and the requests to stop it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's arguments in UTF-8 (on Windows taken from the system's
+// UTF-16 command line; elsewhere argv as it is).
+std::vector<std::string> Process_Arguments(int argc, char **argv);
+
+// Whether standard input is a terminal someone can answer on.
+bool Stdin_Is_Terminal();
+
+// Ctrl+C and the requests to end the program (SIGINT and SIGTERM; on
+// Windows also Ctrl+Break and the console closing) call on_stop, from a
+// signal handler or from another thread: it may only set a flag.  When it
+// returns true the program goes on; when false the program lets go of
+// every port and ends as the request means.  A write to a closed pipe
+// becomes a failed write, not the end of the program.
+void Process_On_Stop(bool (*on_stop)());
+
+// Sleeps until the monotonic time until_s (Monotonic_S), or less: a stop
+// request that on_stop let the program survive ends the sleep at once.
+void Process_Sleep_Until(double until_s);

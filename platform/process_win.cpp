@@ -1,0 +1,88 @@
+// The running program on Windows: its UTF-16 command line, its console,
+// and the console's requests to stop it.
+#include "platform/process.h"
+
+#include "platform/serial.h"
+#include "platform/text_utf.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+bool (*sOnStop)() = nullptr;
+HANDLE sStopEvent = nullptr;   // set by a stop request the program survives
+
+// Runs on a thread of its own that the system starts for each request.
+BOOL WINAPI on_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT:
+        if (sOnStop && sOnStop()) {
+            SetEvent(sStopEvent);
+            return TRUE;
+        }
+        // The system releases the process's ports as it ends it; the
+        // main thread may be inside a call on one, so none is closed here.
+        return FALSE;   // the default: the process ends
+    default:
+        return FALSE;
+    }
+}
+
+std::u16string u16(const wchar_t *w)
+{
+    std::u16string s;
+    for (; w && *w; ++w)
+        s += (char16_t)*w;
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> Process_Arguments(int argc, char **argv)
+{
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> out;
+    if (!wide || count != argc) {
+        // The system's command line does not match what the program was
+        // given: keep argv as it came.
+        if (wide)
+            LocalFree(wide);
+        return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+    }
+    for (int i = 0; i < count; ++i)
+        out.push_back(Utf16_To_Utf8(u16(wide[i])));
+    LocalFree(wide);
+    return out;
+}
+
+bool Stdin_Is_Terminal()
+{
+    return _isatty(_fileno(stdin)) != 0;
+}
+
+void Process_On_Stop(bool (*on_stop)())
+{
+    sOnStop = on_stop;
+    if (!sStopEvent)
+        sStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void Process_Sleep_Until(double until_s)
+{
+    double left = until_s - Monotonic_S();
+    if (!(left > 0))
+        return;
+    DWORD ms = (DWORD)std::ceil(left * 1000);
+    if (sStopEvent)
+        WaitForSingleObject(sStopEvent, ms);
+    else
+        Sleep(ms);
+}

@@ -1,0 +1,95 @@
+// Small text files on Windows, with wide-character paths.
+#include "platform/text_file.h"
+
+#include "platform/win_text.h"
+
+#include <windows.h>
+
+namespace {
+
+HANDLE open_for(const std::string &path, DWORD access, DWORD disposition)
+{
+    return CreateFileW(Win_Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool write_all(HANDLE h, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD chunk = text.size() - done > 0x10000000 ? 0x10000000 : (DWORD)(text.size() - done);
+        DWORD n = 0;
+        if (!WriteFile(h, text.data() + done, chunk, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Text_File_Replace(const char *name, const std::string &text)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (text.empty() && GetFileAttributesExW(Win_Wide(name).c_str(), GetFileExInfoStandard, &a) &&
+        !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.nFileSizeLow == 0 && a.nFileSizeHigh == 0)
+        return true;
+    HANDLE h = open_for(name, GENERIC_WRITE, OPEN_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = write_all(h, text) && SetEndOfFile(h);
+    return CloseHandle(h) && ok;
+}
+
+bool Text_File_Append(const char *name, const std::string &text)
+{
+    HANDLE h = open_for(name, FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = write_all(h, text);
+    return CloseHandle(h) && ok;
+}
+
+int Text_File_Read(const std::string &path, std::string &text, size_t limit)
+{
+    text.clear();
+    HANDLE h = open_for(path, GENERIC_READ, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int result = 1;
+    char chunk[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
+            result = 0;
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, n);
+        if (text.size() > limit) {
+            result = -1;
+            break;
+        }
+    }
+    CloseHandle(h);
+    return result;
+}
+
+bool Text_File_Save(const std::string &path, const std::string &text)
+{
+    std::string tmp = path + ".tmp";
+    HANDLE h = open_for(tmp, GENERIC_WRITE, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = write_all(h, text);
+    ok = CloseHandle(h) && ok;
+    // MoveFileEx takes the place of an existing file in one step, where
+    // rename would refuse.
+    if (!ok || !MoveFileExW(Win_Wide(tmp).c_str(), Win_Wide(path).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(Win_Wide(tmp).c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#include "ui/remembered.h"
+
+#include "platform/settings.h"
+#include "platform/ui_toolkit.h"
+
+namespace {
+
+// The keys of the settings file.
+constexpr const char *kWindowKey = "window/main";
+constexpr const char *kMaximiseKey = "window/maximise";
+constexpr const char *kPortKey = "port/last";
+
+const char *folder_key(FolderKind kind)
+{
+    switch (kind) {
+    case FolderKind::commands:
+        return "folders/commands";
+    case FolderKind::configurations:
+        return "folders/configurations";
+    case FolderKind::exports:
+        return "folders/exports";
+    }
+    return "folders/other";
+}
+
+}  // namespace
+
+void Remember_Window(int panel)
+{
+    int visible = 0;
+    GetPanelAttribute(panel, ATTR_VISIBLE, &visible);
+    if (visible)   // a window never shown has no place of its own yet
+        Setting_Put(kWindowKey, GetPanelPlace(panel));
+}
+
+void Recall_Window(int panel)
+{
+    std::string place = Setting_Get(kWindowKey);
+    if (!place.empty())
+        SetPanelPlace(panel, place);
+}
+
+void Remember_Maximise(int on) { Setting_Put(kMaximiseKey, on ? "1" : "0"); }
+
+int Recalled_Maximise() { return Setting_Get(kMaximiseKey) == "1"; }
+
+void Remember_Port(const std::string &line) { Setting_Put(kPortKey, line); }
+
+std::string Recalled_Port() { return Setting_Get(kPortKey); }
+
+void Remember_Folder(FolderKind kind, const std::string &folder) { Setting_Put(folder_key(kind), folder); }
+
+std::string Recalled_Folder(FolderKind kind) { return Setting_Get(folder_key(kind)); }

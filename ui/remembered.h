@@ -1,0 +1,28 @@
+// What the window remembers for its user from one run to the next: the
+// main window's place and size, the Maximise tick, the port last used and
+// the folders files were last chosen in.  Nothing here is needed: a
+// missing or spoiled settings file only means starting as on a first run.
+#pragma once
+
+#include <string>
+
+// The file dialogs that remember their folder, each its own.
+enum class FolderKind {
+    commands,         // command tables
+    configurations,   // saved configurations
+    exports,          // traffic, data buffer and recordings as CSV
+};
+
+// The main window's place, the Maximise tick of the scan panel.
+void Remember_Window(int panel);
+void Recall_Window(int panel);
+void Remember_Maximise(int on);
+int Recalled_Maximise();   // 0 when never ticked
+
+// The device line ("USB Serial Device (COM3)") of the port last read from.
+void Remember_Port(const std::string &line);
+std::string Recalled_Port();
+
+// The folder a file of this kind was last chosen in ("" before the first).
+void Remember_Folder(FolderKind kind, const std::string &folder);
+std::string Recalled_Folder(FolderKind kind);
