@@ -20,7 +20,7 @@ static const UiCallbackEntry kCallbacks[] = {
 
     CONTROL_CB(LISTBOX_F),   CONTROL_CB(Analysis_Com_F), CONTROL_CB(ORN_ID_change),
     CONTROL_CB(Write_F),     CONTROL_CB(Read_F),         CONTROL_CB(Read_data_buf_F),
-    CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(T_W_PARA_F),
+    CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(Buffer_F),           CONTROL_CB(T_W_PARA_F),
     CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
     CONTROL_CB(Status_F),
     PANEL_CB(Traffic_Panel_F), CONTROL_CB(Traffic_Pause_F), CONTROL_CB(Traffic_Clear_F),

@@ -122,8 +122,12 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
     return 0;
 }
 
-int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
+int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*data2*/)
 {
+    // F1 is the shortcut of Help > contents too; a key the menu did not take
+    // (its window not active) comes here.
+    if (event == EVENT_KEYPRESS && data1 == VAL_F1_VKEY)
+        Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_CONTENTS_TCHINESE : HELP_CONTENTS_ENGLISH);
     if (event == EVENT_CLOSE && Edits_Resolve()) {
         Link_Close(gv.link);
         Remember_Window(gv.panel);

@@ -54,9 +54,56 @@ constexpr Bilingual kItems[] = {
     {MENUBAR_TX2_LOAD, {"load", "讀取"}},
     {MENUBAR_TX2_CLEAR, {"clear", "清除"}},
     {MENUBAR_HELP_CONTENTS, {"contents", "說明"}},
-    {MENUBAR_LANG_ENGLISH, {"English", "英文"}},
-    {MENUBAR_LANG_TCHINESE, {"Traditional Chinese", "繁體中文"}},
+    // Each language named in its own script, so the way back can be read.
+    {MENUBAR_LANG_ENGLISH, {"English", "English"}},
+    {MENUBAR_LANG_TCHINESE, {"繁體中文", "繁體中文"}},
 };
+
+// What each control is, its range, and its key, shown when the mouse rests
+// on it; %s stands for the port (Tx1, Tx2) where the control has one.
+struct Tip {
+    int id;
+    const char *port;
+    const char *text[2];
+};
+constexpr const char *kMasterTip[2] = {"%s sends its command table as Modbus master",
+                                       "%s 作為 Modbus 主站，依指令表發送指令"};
+constexpr const char *kSlaveTip[2] = {"%s answers a Modbus master as slave", "%s 作為 Modbus 從站，回應主站"};
+constexpr const char *kBaudTip[2] = {"%s baud rate, 1200 - 115200 bit/s", "%s 鮑率，1200 - 115200 bit/s"};
+constexpr const char *kFormatTip[2] = {"%s character format: 8 data bits, parity (N none, E even, O odd), stop bits",
+                                       "%s 字元格式：8 個資料位元、同位檢查（N 無、E 偶、O 奇）、停止位元"};
+constexpr const char *kTimeoutTip[2] = {"How long %s waits for a slave's reply, 0 - 65535 ms",
+                                        "%s 等待從站回應的時間，0 - 65535 毫秒"};
+constexpr const char *kIntervalTip[2] = {"Pause between two commands of %s, 0 - 65535 ms",
+                                         "%s 兩個指令之間的間隔，0 - 65535 毫秒"};
+constexpr const char *kTableTip[2] = {
+    "%s command table: 40 rows of slave (0 - 255), function, address and count or value (0 - 65535). "
+    "Right-click to copy or paste rows.",
+    "%s 指令表：40 列，每列為從站（0 - 255）、功能碼、位址與數量或數值（0 - 65535）。按右鍵可複製或貼上列。"};
+#define TIP(id, port, tip) {id, port, {tip[0], tip[1]}}
+constexpr Tip kTips[] = {
+    {MAIN_READ_ALL, nullptr, {"Read the whole configuration from the converter (Ctrl+R)", "從轉換器讀取全部設定（Ctrl+R）"}},
+    {MAIN_WRITE_ALL, nullptr, {"Write the panel's configuration to the converter (Ctrl+W)", "將面板上的設定寫入轉換器（Ctrl+W）"}},
+    {MAIN_READ_BUFFER, nullptr,
+     {"Read the 500-word data buffer twice a second, on or off (Ctrl+B)", "每秒讀取兩次 500 字的內存資料，開或關（Ctrl+B）"}},
+    {MAIN_DEVICE_ID, nullptr,
+     {"The converter's own slave address on its field ports, 0 - 65535. Type it and press Enter; "
+      "the program asks before it writes.",
+      "轉換器在現場埠上的從站位址，0 - 65535。輸入後按 Enter；寫入前程式會先詢問。"}},
+    {MAIN_REG1F00_TEXT, nullptr, {"The converter's identification (low byte of its identity word)", "轉換器的識別碼（識別字的低位元組）"}},
+    {MAIN_DATA_BUFFER, nullptr,
+     {"The converter's data buffer: 500 words, signed. Right-click to copy values; "
+      "View > Data buffer window shows other formats and a plot.",
+      "轉換器的內存資料：500 個字，有號數。按右鍵可複製數值；「檢視 > 內存資料視窗」提供其他格式與曲線圖。"}},
+    TIP(MAIN_TX1_MASTER, "Tx1", kMasterTip), TIP(MAIN_TX2_MASTER, "Tx2", kMasterTip),
+    TIP(MAIN_TX1_SLAVE, "Tx1", kSlaveTip),   TIP(MAIN_TX2_SLAVE, "Tx2", kSlaveTip),
+    TIP(MAIN_TX1_BAUD, "Tx1", kBaudTip),     TIP(MAIN_TX2_BAUD, "Tx2", kBaudTip),
+    TIP(MAIN_TX1_FORMAT, "Tx1", kFormatTip), TIP(MAIN_TX2_FORMAT, "Tx2", kFormatTip),
+    TIP(MAIN_TX1_TIMEOUT, "Tx1", kTimeoutTip), TIP(MAIN_TX2_TIMEOUT, "Tx2", kTimeoutTip),
+    TIP(MAIN_TX1_INTERVAL, "Tx1", kIntervalTip), TIP(MAIN_TX2_INTERVAL, "Tx2", kIntervalTip),
+    TIP(MAIN_TX1_COMMANDS, "Tx1", kTableTip), TIP(MAIN_TX2_COMMANDS, "Tx2", kTableTip),
+};
+#undef TIP
 
 constexpr Bilingual kPictures[] = {
     {MAIN_TX1_MASTER_PIC, {"Tx1_M.png", "Tx1_M_C.png"}},
@@ -139,6 +186,24 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
      "要清除 %s 指令表的全部 40 列嗎？若還需要，請先存檔。"},
     {"The %s command table is cleared (40 empty rows); nothing is written before Write all.",
      "已清除 %s 指令表（40 列空白）；按「寫入全部」之前不會寫入轉換器。"},
+    {"Copy rows", "複製列"},
+    {"Paste rows", "貼上列"},
+    {"Help: command table", "說明：指令表"},
+    {"Copy values", "複製數值"},
+    {"Help", "說明"},
+    {"%s command table: rows copied: %d", "%s 指令表：已複製的列數：%d"},
+    {"%s command table: rows %d - %d pasted; nothing is written before Write all.",
+     "%s 指令表：已貼上第 %d - %d 列；按「寫入全部」之前不會寫入轉換器。"},
+    {"Nothing pasted: line %d: '%s' is not %s", "未貼上：第 %d 行：「%s」不是%s"},
+    {"four fields (slave, function, address, count)", "四個欄位（從站、功能、位址、數量）"},
+    {"a slave address (0 - 255)", "從站位址（0 - 255）"},
+    {"a function (N, 03, 04, 05, 06, 10)", "功能碼（N、03、04、05、06、10）"},
+    {"an address (0 - 65535)", "位址（0 - 65535）"},
+    {"a count or value (0 - 65535)", "數量或數值（0 - 65535）"},
+    {"Nothing pasted: the clipboard holds %d rows, and from row %d only %d fit",
+     "未貼上：剪貼簿有 %d 列，從第 %d 列起只放得下 %d 列"},
+    {"Nothing pasted: the clipboard holds no command rows", "未貼上：剪貼簿中沒有指令列"},
+    {"Values copied: %d", "已複製的數值個數：%d"},
 };
 
 }  // namespace
@@ -206,6 +271,11 @@ void language_Trans(int lang)
         SetMenuBarAttribute(gv.menu, i.id, ATTR_ITEM_NAME, i.text[lang]);
     for (const Bilingual &p : kPictures)
         DisplayImageFile(gv.panel, p.id, p.text[lang]);
+    for (const Tip &t : kTips) {
+        char tip[400];
+        std::snprintf(tip, sizeof tip, t.text[lang], t.port ? t.port : "");
+        SetCtrlAttribute(gv.panel, t.id, ATTR_TOOLTIP_TEXT, tip);
+    }
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
     // The function column shows each command's name; the cells keep its code.
     static const char *const functions[2][6] = {

@@ -77,6 +77,22 @@ enum LangText {
     TEXT_NO_READ_YET,
     TEXT_CLEAR_QUESTION,      // %s the port
     TEXT_CLEARED,             // %s the port
+    TEXT_MENU_COPY_ROWS,      // the right-click menu of a command table
+    TEXT_MENU_PASTE_ROWS,
+    TEXT_MENU_TABLE_HELP,
+    TEXT_MENU_COPY_VALUES,    // the right-click menu of the data buffer
+    TEXT_MENU_HELP,
+    TEXT_ROWS_COPIED,         // %s the port, %d rows
+    TEXT_ROWS_PASTED,         // %s the port, %d first row, %d last row
+    TEXT_PASTE_REFUSED,       // %d line, %s what stood there, %s what it should be (below)
+    TEXT_PASTE_FOUR_FIELDS,
+    TEXT_PASTE_SLAVE,
+    TEXT_PASTE_FUNCTION,
+    TEXT_PASTE_ADDRESS,
+    TEXT_PASTE_COUNT,
+    TEXT_PASTE_TOO_MANY,      // %d rows held, %d first row, %d rows that fit
+    TEXT_PASTE_EMPTY,
+    TEXT_VALUES_COPIED,       // %d values
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -7,6 +7,7 @@
 #include "panel/edits.h"
 #include "panel/failures.h"
 #include "panel/orn_rw_api.h"
+#include "panel/table_menus.h"
 #include "config/register_map.h"
 #include "lang/lang_api.h"
 #include "menu/help_topics.h"
@@ -227,9 +228,16 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
     return 0;
 }
 
-int TB_F(int /*panel*/, int /*control*/, int event, void * /*callback_data*/, int /*data1*/, int /*data2*/)
+int TB_F(int /*panel*/, int control, int event, void * /*callback_data*/, int data1, int /*data2*/)
 {
     if (event == EVENT_RIGHT_CLICK)
-        Show_Help_Topic(HELP_COMMANDS);
+        Command_Table_Menu(control, data1);
+    return 0;
+}
+
+int Buffer_F(int /*panel*/, int /*control*/, int event, void * /*callback_data*/, int data1, int /*data2*/)
+{
+    if (event == EVENT_RIGHT_CLICK)
+        Data_Buffer_Menu(data1);
     return 0;
 }

@@ -19,4 +19,6 @@ int T_W_PARA_F(int panel, int control, int event, void *callback_data, int data1
 int Tx_state_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int ORN_ID_change(int panel, int control, int event, void *callback_data, int data1, int data2);
 int TB_F(int panel, int control, int event, void *callback_data, int data1, int data2);
+// The data buffer: its right-click menu.
+int Buffer_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 void M_scan_F(int menubar, int item, void *callback_data, int panel);

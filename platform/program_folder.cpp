@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+bool sInstalled = false;   // started from a Linux install: bin/ beside share/orn-config/
+}
+
 int Enter_Program_Folder()
 {
     char exe[PATH_MAX];
@@ -17,7 +21,17 @@ int Enter_Program_Folder()
         return -1;
     std::string path(exe, (size_t)n);
     std::string folder = path.substr(0, path.find_last_of('/'));
-    return chdir(folder.empty() ? "/" : folder.c_str()) == 0 ? 0 : -1;
+    if (folder.empty())
+        folder = "/";
+    // The build's tree holds ui/ beside bin/.  An install holds
+    // share/orn-config/ beside bin/: its pictures/ becomes the working
+    // folder, so "..\ui", "..\help" and "..\Commands" lie beside it there
+    // too, and the small files always go to the per-user folder.
+    std::string shared = folder + "/../share/orn-config/pictures";
+    sInstalled = access((folder + "/../ui").c_str(), F_OK) != 0 && access(shared.c_str(), F_OK) == 0;
+    if (sInstalled)
+        folder = shared;
+    return chdir(folder.c_str()) == 0 ? 0 : -1;
 }
 
 namespace {
@@ -43,7 +57,7 @@ const std::string &Data_Folder()
     if (!sDecided) {
         sDecided = true;
         sFolder.clear();
-        if (access(".", W_OK) != 0) {
+        if (sInstalled || access(".", W_OK) != 0) {
             std::string folder = per_user_folder();
             if (Make_Folders(folder))
                 sFolder = folder;

@@ -3,14 +3,17 @@
 
 // Makes the folder of the running program the working folder, so files
 // beside it ("..\ui", "..\Commands") are found from wherever it was
-// started.  0, or -1 when the folder cannot be found or entered.
+// started.  Installed on Linux (bin/ beside share/orn-config/), the working
+// folder is share/orn-config/pictures, with ui/, help/ and Commands/ beside
+// it.  0, or -1 when the folder cannot be found or entered.
 int Enter_Program_Folder();
 
 #include <string>
 
 // Where the program's small files go (port files, diagnostic files,
 // "Lang_type.txt"): the working folder (its own, after
-// Enter_Program_Folder) when it may write there, else the per-user folder
+// Enter_Program_Folder) when it may write there and is not an install's
+// shared folder, else the per-user folder
 // $XDG_STATE_HOME/orn-config (~/.local/state/orn-config when unset), made
 // when first needed.  The path to use for a file name.
 std::string Data_File(const char *name);

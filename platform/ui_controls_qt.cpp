@@ -322,6 +322,13 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text)
         else
             return UI_ERR_BAD_ATTRIBUTE;
         return 0;
+    case ATTR_TOOLTIP_TEXT:
+        if (c->kind == KIND_TIMER)
+            return UI_ERR_BAD_ATTRIBUTE;
+        c->widget->setToolTip(t);
+        if (c->label)
+            c->label->setToolTip(t);
+        return 0;
     case ATTR_ON_TEXT:
     case ATTR_OFF_TEXT: {
         if (c->kind != KIND_TOGGLE)
@@ -393,6 +400,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, char *text, size_t s
         if (c->kind != KIND_PICTURE)
             return UI_ERR_BAD_ATTRIBUTE;
         return copy_out(c->image_file, text, size);
+    case ATTR_TOOLTIP_TEXT:
+        if (c->kind == KIND_TIMER)
+            return UI_ERR_BAD_ATTRIBUTE;
+        return copy_out(c->widget->toolTip(), text, size);
     default:
         return UI_ERR_BAD_ATTRIBUTE;
     }

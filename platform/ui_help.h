@@ -14,3 +14,5 @@ int ShowHtmlHelp(const char *path, int command, unsigned long data);
 // ("" when none).
 int Ui_Help_Window_Count();
 const char *Ui_Help_Topic_File();
+// For tests: Escape pressed in the open help window (-1 when none is open).
+int Ui_Simulate_Help_Escape();

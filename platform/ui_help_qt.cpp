@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QDialog>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,8 +22,10 @@ std::string sTopicFile;      // the file it was opened on
 
 QWidget *make_window(const QString &file, bool found, const QString &topic, const QString &book)
 {
-    auto *window = new QWidget;
+    // A dialog that waits for nothing: Escape closes it, as it closes any.
+    auto *window = new QDialog;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlag(Qt::WindowMinMaxButtonsHint);
     window->setWindowTitle("ORN Config - Help");
     window->resize(760, 620);
     auto *back = new QPushButton("Back");
@@ -73,6 +76,8 @@ int ShowHtmlHelp(const char *path, int command, unsigned long /*data*/)
         delete sWindow.data();   // one help window at a time
     sWindow = make_window(QFileInfo(file).absoluteFilePath(), found, topic, QFileInfo(book).fileName());
     sWindow->show();
+    sWindow->raise();
+    sWindow->activateWindow();   // the keyboard goes to help: Escape closes it at once
     sTopicFile = QFileInfo(file).absoluteFilePath().toStdString();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -172,6 +173,10 @@ bool PanelEvents::eventFilter(QObject *watched, QEvent *event)
             if (c->kind == KIND_TABLE) {
                 auto *table = static_cast<QTableWidget *>(c->widget.data());
                 QModelIndex at = table->indexAt(mouse->position().toPoint());
+                // A click outside the selection selects the cell clicked,
+                // so the menu acts on what the person pointed at.
+                if (at.isValid() && !table->selectionModel()->isSelected(at))
+                    table->setCurrentIndex(at);
                 Ui_Dispatch(panel, control, EVENT_RIGHT_CLICK, at.row() + 1, at.column() + 1);
                 return true;
             }
@@ -509,8 +514,16 @@ void Ui_Dispatch_Menu(int menubar, int item)
 
 void Ui_Init(int &argc, char **argv)
 {
-    if (!sApp)
-        sApp = new QApplication(argc, argv);
+    if (sApp)
+        return;
+    sApp = new QApplication(argc, argv);
+    // Every window carries the program's icon; the desktop entry of the
+    // same name gives it to the task bar.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/orn-config-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName("orn-config");
 }
 
 void Ui_Register_Callbacks(const UiCallbackEntry *table, int count)

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -154,6 +156,42 @@ int TextPopup(const char *title, const char *text, const char *close_label, cons
     layout->addWidget(buttons);
     dialog.exec();
     return 0;
+}
+
+int RunPopupMenu(const char *const *items, int count)
+{
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += std::string(i ? ";" : "") + (items[i] ? items[i] : "");
+    log_popup("menu", names.c_str());
+    std::string answer;
+    if (scripted(answer)) {
+        int chosen = std::atoi(answer.c_str());
+        return chosen >= 1 && chosen <= count ? chosen : 0;
+    }
+    QMenu menu(active_parent());
+    for (int i = 0; i < count; ++i)
+        menu.addAction(QString::fromUtf8(items[i] ? items[i] : ""))->setData(i + 1);
+    QAction *chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+int ClipboardPutText(const char *text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text ? text : ""));
+    return 0;
+}
+
+int ClipboardGetText(char *text, size_t size)
+{
+    if (!text || size == 0)
+        return -1;
+    QByteArray utf8 = QGuiApplication::clipboard()->text().toUtf8();
+    if ((size_t)utf8.size() >= size)
+        return -1;
+    std::memcpy(text, utf8.constData(), (size_t)utf8.size());
+    text[utf8.size()] = 0;
+    return (int)utf8.size();
 }
 
 int FileSelectPopup(const char *directory, const char *default_name, const char *filter, const char *title,

@@ -2,6 +2,7 @@
 // widgets, so they take the same road as a person's clicks.
 #include "platform/ui_toolkit_qt.h"
 #include "platform/ui_widgets_qt.h"
+#include "platform/ui_help.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QComboBox>
 #include <QLabel>
 #include <QStyle>
@@ -246,4 +248,16 @@ int Ui_Grab(int panel, const char *png_file)
     if (p->top->size().isEmpty())
         p->top->adjustSize();
     return p->top->grab().save(QString::fromUtf8(png_file)) ? 0 : UI_ERR_BAD_VALUE;
+}
+
+int Ui_Simulate_Help_Escape()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QTextBrowser *>()) {
+            w->activateWindow();
+            QTest::keyClick(w->findChild<QTextBrowser *>(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            return 0;
+        }
+    return -1;
 }

@@ -39,6 +39,7 @@ enum UiAttribute {
     ATTR_MARKED,          // number fields, rings, toggle buttons, table cells: a tint that marks a change
     ATTR_FILL_COLOR,      // table cells: background, 0xRRGGBB or -1 for none
     ATTR_TITLE,           // panels: the window's title (text)
+    ATTR_TOOLTIP_TEXT,    // controls: what shows when the mouse rests on it (text; its label too)
 };
 inline constexpr int VAL_NO_ZOOM = 0;
 inline constexpr int VAL_MAXIMIZE = 1;
@@ -190,6 +191,16 @@ int FileSelectPopup(const char *directory, const char *default_name, const char 
                     int button, int restrict_dir, int restrict_ext, int allow_cancel, int allow_make_dir,
                     char *path, size_t size);
 
+// A menu at the mouse pointer with count items: the number of the item
+// chosen (from 1), or 0 when none was (Escape, a click elsewhere).
+int RunPopupMenu(const char *const *items, int count);
+
+// ---- the clipboard ----
+int ClipboardPutText(const char *text);
+// The clipboard's text into text (at most size bytes, terminated): its
+// length, or -1 when it does not fit (nothing is copied).
+int ClipboardGetText(char *text, size_t size);
+
 // ---- the event queue ----
 // Runs what is pending (input, timer ticks) through the callbacks, one
 // callback at a time, each to completion.
@@ -202,7 +213,7 @@ int MakeDir(const char *path);
 // ---- for tests only ----
 // The next pop-ups are answered in order instead of asking a person:
 // MessagePopup takes any answer, ConfirmPopup 1 or 0, FileSelectPopup a
-// path ("" for cancel).
+// path ("" for cancel), RunPopupMenu the item's number.
 void Ui_Script_Answer(const char *answer);
 // What the pop-ups showed, "title|text" per line, since the last call.
 const char *Ui_Popup_Log();

@@ -72,7 +72,7 @@ protected:
     const std::vector<std::string> english = {
         "Read all", "Write all", "Tx1 Baud rate", "Tx2 RTU", "Tx1 Command", "Data Buffer", "Tx2 TimeOut",
         "Tx1 Interval", "Operation", "Reading", "Read buffer", "Virtual Com", "Language", "load",
-        "Traditional Chinese", "Tx1_M.png", "Tx2_S.png"};
+        "繁體中文", "Tx1_M.png", "Tx2_S.png"};   // each language named in its own script
     const std::vector<std::string> chinese = {
         "讀取全部", "寫入全部", "Tx1 鮑率", "Tx2 位元形態", "Tx1 通訊指令", "內存資料", "Tx2 等待回覆",
         "Tx1 指令間隔", "操作介面", "讀取中", "讀取內存", "虛擬接口", "語言", "讀取", "繁體中文",
@@ -162,6 +162,7 @@ TEST_F(Help, EachTriggerOpensItsTopicInOneWindow)
 
     HidePanel(gv.scan);
     DisplayPanel(gv.panel);
+    Ui_Script_Answer("3");   // the right-click menu's help item
     Ui_Simulate(gv.panel, MAIN_TX2_COMMANDS, INPUT_RIGHT_CLICK, 5, 1);
     EXPECT_EQ(topic(), "Commands.html");
     Ui_Simulate_Menu(gv.menu, MENUBAR_HELP_CONTENTS);
@@ -175,7 +176,8 @@ TEST_F(Help, EachTriggerOpensItsTopicInOneWindow)
 
     ShowHtmlHelp(nullptr, HH_CLOSE_ALL, 0);
     Ui_Simulate(gv.panel, 0, INPUT_KEY_F1, 0, 0);
-    EXPECT_EQ(Ui_Help_Window_Count(), 0) << "F1 on the main panel does nothing";
+    EXPECT_EQ(Ui_Help_Window_Count(), 1) << "F1 on the main panel opens the contents";
+    EXPECT_EQ(topic(), "ORN Config_C.html");
 }
 
 TEST_F(Help, MissingTopicIsShownAsMissing)

@@ -31,6 +31,7 @@ std::string seen(const char *name, int panel, int control, int event, int d1, in
     }
 RECORD_CONTROL(LISTBOX_F)
 RECORD_CONTROL(TB_F)
+RECORD_CONTROL(Buffer_F)
 RECORD_CONTROL(T_R_PARA_F)
 RECORD_CONTROL(Tx_state_F)
 RECORD_CONTROL(ORN_ID_change)
@@ -68,7 +69,7 @@ protected:
         sSeen.clear();
         App_Register_Callbacks();
         const UiCallbackEntry recorders[] = {
-            {"LISTBOX_F", nullptr, LISTBOX_F_rec, nullptr},   {"TB_F", nullptr, TB_F_rec, nullptr},
+            {"LISTBOX_F", nullptr, LISTBOX_F_rec, nullptr},   {"TB_F", nullptr, TB_F_rec, nullptr}, {"Buffer_F", nullptr, Buffer_F_rec, nullptr},
             {"T_R_PARA_F", nullptr, T_R_PARA_F_rec, nullptr}, {"Tx_state_F", nullptr, Tx_state_F_rec, nullptr},
             {"ORN_ID_change", nullptr, ORN_ID_change_rec, nullptr},
             {"Read_data_buf_F", nullptr, Read_data_buf_F_rec, nullptr},

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The program installed by root in a tree nobody else may write, used by an
-# ordinary user (nobody) in a real X server: the scan panel lists the
+# The program installed by root (cmake --install into a prefix) in a tree
+# nobody else may write, used by an ordinary user (nobody) in a real X
+# server: the install holds what a desktop needs (desktop entry, icons,
+# metadata, man pages, the simulator), and the scan panel lists the
 # converter the user may open, says of the one they may not why and what to
 # do ("dialout"), and the program's small files land in the user's own
 # folder, not in the installed tree.  The window moved and the program left
 # through its menu, the next start puts the window where it was.  Needs
 # root (to be someone else).
-#   ordinary_user.sh INSTALL_DIR ORN-DEVSIM OUT_DIR
+#   ordinary_user.sh CMAKE BUILD_DIR OUT_DIR
 set -euo pipefail
-install_dir=$1 devsim=$2 out=$3
+cmake=$1 build=$2 out=$3
 rm -rf "$out" && mkdir -p "$out"
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
   echo "skipped: needs root and setpriv to run the program as another user"
@@ -41,15 +43,31 @@ start_sim() {   # start_sim COM: the simulator as port COM; prints its pty
   until_true "[ -s '$work/sim$1.out' ]" || fail "simulator $1 did not start"
   head -1 "$work/sim$1.out"
 }
+# Installed by root, written by nobody else.
+"$cmake" --install "$build" --prefix "$work/inst" >"$out/install.log"
+chown -R root:root "$work/inst"
+chmod -R a-w "$work/inst"
+for f in bin/orn-config bin/orn-devsim share/orn-config/ui/Tarvox.uir share/orn-config/help/Scan.html \
+         share/orn-config/pictures/Tx1_M.png share/orn-config/Commands/Example_read_meters.txt \
+         share/applications/orn-config.desktop share/metainfo/io.github.orn_config.OrnConfig.metainfo.xml \
+         share/icons/hicolor/scalable/apps/orn-config.svg share/icons/hicolor/48x48/apps/orn-config.png \
+         share/man/man1/orn-config.1 share/man/man1/orn-devsim.1; do
+  [ -f "$work/inst/$f" ] || fail "the install has no $f"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/inst/share/applications/orn-config.desktop" || fail "the desktop entry is not valid"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$work/inst/share/metainfo/"*.metainfo.xml >"$out/appstream.log" 2>&1 ||
+    fail "the AppStream metadata is not valid: $(cat "$out/appstream.log")"
+fi
+echo "ok: the install holds the program, the simulator, the desktop entry, icons, metadata and man pages"
+devsim=$work/inst/bin/orn-devsim
 open_pty=$(start_sim 230)
 closed_pty=$(start_sim 231)
 chmod 666 "$open_pty"     # this one the user may open
 chmod 600 "$closed_pty"   # this one only root
 
-# Installed by root, written by nobody else.
-cp -r "$install_dir" "$work/inst"
-chown -R root:root "$work/inst"
-chmod -R a-w "$work/inst"
 find "$work/inst" -type f | sort >"$work/files-before"
 
 layout=$work/home/layout.txt
@@ -99,6 +117,9 @@ echo "ok: connected; the diagnostic files are in the user's folder and the insta
 
 # Moved and made smaller, then left through Virtual Com > Exit.
 main=$(xdotool search --sync --onlyvisible --name '^ORN Config$' | head -1)
+xprop -id "$main" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+xprop -id "$main" WM_CLASS | grep -q '"orn-config"' || fail "the window's class is not the desktop entry's: $(xprop -id "$main" WM_CLASS)"
+echo "ok: the window carries the program's icon and the desktop entry's class"
 xdotool windowsize --sync "$main" 1180 700 windowmove --sync "$main" 137 91
 sleep 0.5
 center() { awk -v k="$1" -v id="$2" '$1 == k && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$layout"; }
@@ -119,4 +140,4 @@ case "$geometry" in
   *) fail "the window came back at $geometry, not at 137,91 1180x700" ;;
 esac
 echo "ok: the next start selected the port last used and put the window where it was"
-echo "4 passed, 0 failed"
+echo "6 passed, 0 failed"

@@ -74,11 +74,45 @@ center() {   # center menu|item ID: "x y" on the main panel
   awk -v k="$1" -v id="$2" '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { h = $2 }
     $1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"
 }
+cell_center() {   # cell_center TABLE ROW COLUMN: "x y" of a table cell in view
+  awk -v t="$1" -v r="$2" -v c="$3" '$1 == "cell" && $3 == t && $4 == r && $5 == c { print int($6 + $8 / 2), int($7 + $9 / 2) }' "$ORN_LAYOUT_FILE"
+}
+status_text() { awk '$1 == "text" && $3 == 14 { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
+
+# F1 opens help; Escape closes it.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key F1
+help=$(timeout 20 bash -c "$(declare -f wait_window); wait_window 'ORN Config - Help'") || fail "F1 opened no help"
+sleep 0.3
+shot 5-f1-help
+xdotool windowactivate --sync "$help" 2>/dev/null || xdotool windowfocus --sync "$help"
+xdotool key Escape
+until_true "! xdotool search --onlyvisible --name '^ORN Config - Help\$' >/dev/null" || fail "Escape did not close help"
+
+# A tooltip names the button's key; a right-click copies a Tx1 row and
+# pastes it into Tx2 through the menu, with the keyboard.
+xdotool mousemove $(awk '$1 == "control" && $3 == 6 { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE")
+sleep 1.5
+shot 6-tooltip
+xdotool mousemove $(cell_center 10 2 1) click 3
+sleep 0.5
+shot 7-table-menu
+xdotool key Down Return
+until_true '[ "$(status_text)" = "Tx1 command table: rows copied: 1" ]' || fail "no copy: $(status_text)"
+xdotool mousemove $(cell_center 9 5 3) click 3
+sleep 0.3
+xdotool key Down Down Return
+until_true '[ "$(status_text)" = "Tx2 command table: rows 5 - 5 pasted; nothing is written before Write all." ]' ||
+  fail "no paste: $(status_text)"
+sleep 0.5
+shot 8-row-pasted
+echo "ok: F1 and Escape, a tooltip, and a row copied and pasted with the right-click menu"
+
 xdotool mousemove $(center menu 15) click 1
 until_true "[ -n \"\$(center item 17)\" ]" || fail "the Language menu did not open"
-shot 5-language-menu
+shot 9-language-menu
 xdotool mousemove $(center item 17) click 1
 until_true "[ \"\$(cat '$work/inst/bin/Lang_type.txt' 2>/dev/null)\" = 1 ]" || fail "the language choice was not kept"
 sleep 0.5
-shot 6-traditional-chinese
-echo "1 passed, 0 failed"
+shot 10-traditional-chinese
+echo "2 passed, 0 failed"
