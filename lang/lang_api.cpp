@@ -277,6 +277,7 @@ void language_Trans(int lang)
         SetCtrlAttribute(gv.panel, t.id, ATTR_TOOLTIP_TEXT, tip);
     }
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
+    Ui_Set_Toolkit_Language(lang == LANG_TCHINESE ? "zh_TW" : "");
     // The function column shows each command's name; the cells keep its code.
     static const char *const functions[2][6] = {
         {"N (no command)", "03 Read holding registers", "04 Read input registers", "05 Write single coil",

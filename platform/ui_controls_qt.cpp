@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -839,6 +843,33 @@ int GetMenuBarAttribute(int menubar, int id, int attribute, char *text, size_t s
         return item ? copy_out(item->text(), text, size) : UI_ERR_BAD_ID;
     }
     return UI_ERR_BAD_ATTRIBUTE;
+}
+
+bool Ui_Set_Toolkit_Language(const char *locale)
+{
+    // Qt's own catalogs (Debian: qt6-translations-l10n), loaded once each.
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (!locale || !*locale)
+        return true;
+    auto *catalog = new QTranslator;
+    if (!catalog->load(QLocale(QString::fromUtf8(locale)), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete catalog;
+        return false;
+    }
+    QCoreApplication::installTranslator(catalog);
+    installed = catalog;
+    return true;
+}
+
+std::string Ui_Toolkit_Text(const char *context, const char *text)
+{
+    return QCoreApplication::translate(context, text).toStdString();
 }
 
 void Ui_Set_Refused_Entry_Text(const char *format)

@@ -98,6 +98,12 @@ const char *Ui_Load_Error();
 // The tooltip of a number typed outside its field's or cell's range, which
 // is shown as refused and not taken: %1 what was typed, %2 and %3 the range.
 void Ui_Set_Refused_Entry_Text(const char *format);
+// The language of the toolkit's own texts (file dialogs, Yes/No, the
+// editing menus): a locale name such as "zh_TW", or "" for English.  False
+// when the system holds no translation for it (the texts stay English).
+bool Ui_Set_Toolkit_Language(const char *locale);
+// A text of the toolkit's own as it is shown now ("&Yes" in English).
+std::string Ui_Toolkit_Text(const char *context, const char *text);
 
 // ---- panels ----
 int LoadPanel(int parent, const char *file, int resource);   // handle > 0, or negative

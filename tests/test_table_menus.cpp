@@ -141,6 +141,9 @@ TEST_F(TableMenus, TooltipsNameEachControlItsRangeAndItsKeyInBothLanguages)
         EXPECT_TRUE(ideographs) << "no Chinese in: " << chinese;
     }
     EXPECT_EQ(tooltip(MAIN_TX1_INTERVAL), "Tx1 兩個指令之間的間隔，0 - 65535 毫秒");
+    // Qt's own buttons and file dialogs follow the language.
+    EXPECT_NE(Ui_Toolkit_Text("QPlatformTheme", "&Yes"), "&Yes");
+    EXPECT_NE(Ui_Toolkit_Text("QFileDialog", "Look in:"), "Look in:");
 
     // The language menu reads the same in both languages.
     for (int lang : {MENUBAR_LANG_TCHINESE, MENUBAR_LANG_ENGLISH}) {
@@ -151,6 +154,7 @@ TEST_F(TableMenus, TooltipsNameEachControlItsRangeAndItsKeyInBothLanguages)
         GetMenuBarAttribute(gv.menu, MENUBAR_LANG_TCHINESE, ATTR_ITEM_NAME, name, sizeof name);
         EXPECT_STREQ(name, "繁體中文");
     }
+    EXPECT_EQ(Ui_Toolkit_Text("QPlatformTheme", "&Yes"), "&Yes") << "English again";
 }
 
 TEST_F(TableMenus, F1OnTheMainPanelOpensHelpAndEscapeClosesIt)
