@@ -29,16 +29,16 @@ static int report_load_failure()
 
 void Scan_Form_initial()
 {
+    int lang = Lang_Read_Setting();
+    gv.lang = lang;   // the scan's own words are in it too
     Get_Windows_Device_info(Data_File("All_DEV.txt").c_str());
     Scan_USB_Virtual_ComPort_to_list();
 
-    int lang = Lang_Read_Setting();
     int item = lang == 1 ? MENUBAR_LANG_TCHINESE : MENUBAR_LANG_ENGLISH;
     int charset = lang == 1 ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET;
     SetPanelCharacterSet(gv.panel, charset);
     SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, 1);
     language_Trans(lang);
-    gv.lang = lang;
     // The keyboard starts in the port list, on its first port: Enter picks it.
     SetActiveCtrl(gv.scan, SCAN_COM_LIST);
 }

@@ -24,6 +24,38 @@ constexpr Bilingual kLabels[] = {
     {MAIN_OPERATION_TEXT, {"Operation", "操作介面"}},
 };
 
+// Captions and headers the settings table does not name, on the main
+// panel (through their control: a caption is the control's label) and the
+// scan panel.
+constexpr Bilingual kCaptions[] = {
+    {MAIN_STATUS, {"Status", "狀態"}},
+    {MAIN_PROGRESS, {"Progress", "進度"}},
+    {MAIN_DEVICE_ID, {"Device ID", "裝置位址"}},
+};
+constexpr Bilingual kToggleTexts[] = {
+    {MAIN_TX1_MASTER, {"Master", "主站"}}, {MAIN_TX1_SLAVE, {"Slave", "從站"}},
+    {MAIN_TX2_MASTER, {"Master", "主站"}}, {MAIN_TX2_SLAVE, {"Slave", "從站"}},
+};
+constexpr Bilingual kTexts2[] = {
+    {MAIN_TX1_MASTER_AUX1, {"Tx1 master settings", "Tx1 主站設定"}},
+    {MAIN_TX2_MASTER_AUX1, {"Tx2 master settings", "Tx2 主站設定"}},
+};
+constexpr const char *kCommandHeaders[2][4] = {{"Slave", "Function", "Address", "Count/Value"},
+                                               {"從站", "功能碼", "位址", "數量/數值"}};
+constexpr const char *kBufferHeader[2] = {"Value", "數值"};
+constexpr const char *kMsTip[2] = {"Time-out and interval in milliseconds", "等待回覆與指令間隔，單位為毫秒"};
+constexpr Bilingual kScanTexts[] = {
+    {SCAN_TITLE, {"Pick the converter's port", "選擇轉換器的序列埠"}},
+    {SCAN_HINT,
+     {"Every serial port that can be opened now is listed. Click the port of the converter (its USB virtual COM "
+      "port) to connect to it.",
+      "這裡列出目前可以開啟的每個序列埠。按一下轉換器的序列埠（它的 USB 虛擬 COM 埠）即可連線。"}},
+};
+constexpr const char *kScanTitle[2] = {"ORN Config - Scan", "ORN Config - 掃描"};
+constexpr const char *kScanMaximise[2] = {"Maximise the main window", "主視窗最大化"};
+constexpr const char *kScanRescan[2] = {"Re-scan", "重新掃描"};
+constexpr const char *kScanStatus[2] = {"Status:", "狀態："};
+
 constexpr const char *kBufferOnText[2] = {"Reading", "讀取中"};
 constexpr const char *kBufferOffText[2] = {"Read buffer", "讀取內存"};
 
@@ -69,7 +101,7 @@ struct Tip {
 constexpr const char *kMasterTip[2] = {"%s sends its command table as Modbus master",
                                        "%s 作為 Modbus 主站，依指令表發送指令"};
 constexpr const char *kSlaveTip[2] = {"%s answers a Modbus master as slave", "%s 作為 Modbus 從站，回應主站"};
-constexpr const char *kBaudTip[2] = {"%s baud rate, 1200 - 115200 bit/s", "%s 鮑率，1200 - 115200 bit/s"};
+constexpr const char *kBaudTip[2] = {"%s baud rate, 1200 - 115200 bit/s", "%s 鮑率，1200 - 115200 位元/秒"};
 constexpr const char *kFormatTip[2] = {"%s character format: 8 data bits, parity (N none, E even, O odd), stop bits",
                                        "%s 字元格式：8 個資料位元、同位檢查（N 無、E 偶、O 奇）、停止位元"};
 constexpr const char *kTimeoutTip[2] = {"How long %s waits for a slave's reply, 0 - 65535 ms",
@@ -278,6 +310,28 @@ void language_Trans(int lang)
     }
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
     Ui_Set_Toolkit_Language(lang == LANG_TCHINESE ? "zh_TW" : "");
+    for (const Bilingual &c : kCaptions)
+        SetCtrlAttribute(gv.panel, c.id, ATTR_LABEL_TEXT, c.text[lang]);
+    for (const Bilingual &t : kToggleTexts) {
+        SetCtrlAttribute(gv.panel, t.id, ATTR_ON_TEXT, t.text[lang]);
+        SetCtrlAttribute(gv.panel, t.id, ATTR_OFF_TEXT, t.text[lang]);
+    }
+    for (const Bilingual &t : kTexts2)
+        SetCtrlVal(gv.panel, t.id, t.text[lang]);
+    for (int aux : {MAIN_TX1_MASTER_AUX2, MAIN_TX2_MASTER_AUX2})
+        SetCtrlAttribute(gv.panel, aux, ATTR_TOOLTIP_TEXT, kMsTip[lang]);
+    for (int table : {MAIN_TX1_COMMANDS, MAIN_TX2_COMMANDS})
+        for (int column = 1; column <= 4; ++column)
+            SetTableColumnLabel(gv.panel, table, column, kCommandHeaders[lang][column - 1]);
+    SetTableColumnLabel(gv.panel, MAIN_DATA_BUFFER, 1, kBufferHeader[lang]);
+    if (gv.scan > 0) {
+        for (const Bilingual &t : kScanTexts)
+            SetCtrlVal(gv.scan, t.id, t.text[lang]);
+        SetPanelAttribute(gv.scan, ATTR_TITLE, kScanTitle[lang]);
+        SetCtrlAttribute(gv.scan, SCAN_MODE, ATTR_LABEL_TEXT, kScanMaximise[lang]);
+        SetCtrlAttribute(gv.scan, SCAN_RESCAN, ATTR_LABEL_TEXT, kScanRescan[lang]);
+        SetCtrlAttribute(gv.scan, SCAN_STATUS, ATTR_LABEL_TEXT, kScanStatus[lang]);
+    }
     // The function column shows each command's name; the cells keep its code.
     static const char *const functions[2][6] = {
         {"N (no command)", "03 Read holding registers", "04 Read input registers", "05 Write single coil",

@@ -5,6 +5,12 @@
 #include "platform/ui_help.h"
 
 #include <QAction>
+#include <QMainWindow>
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QHeaderView>
+#include <QGroupBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -260,4 +266,42 @@ int Ui_Simulate_Help_Escape()
             return 0;
         }
     return -1;
+}
+
+std::string Ui_Visible_Texts(int panel)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p || !p->top)
+        return "";
+    QStringList texts{p->top->windowTitle()};
+    auto add = [&](const QString &t) {
+        if (!t.trimmed().isEmpty())
+            texts << t;
+    };
+    for (QWidget *w : p->top->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(p->top) || qobject_cast<QMenu *>(w))
+            continue;
+        add(w->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(w))
+            add(label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            add(button->text());
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            add(box->title());
+        else if (auto *ring = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < ring->count(); ++i)
+                add(ring->itemText(i));
+        else if (auto *table = qobject_cast<QTableWidget *>(w))
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (table->horizontalHeaderItem(c) && !table->horizontalHeader()->isHidden())
+                    add(table->horizontalHeaderItem(c)->text());
+    }
+    if (auto *window = qobject_cast<QMainWindow *>(p->top.data()); window && window->menuBar())
+        for (QAction *title : window->menuBar()->actions()) {
+            add(title->text());
+            if (title->menu())
+                for (QAction *item : title->menu()->actions())
+                    add(item->text());
+        }
+    return texts.join("\n").toStdString();
 }

@@ -252,6 +252,10 @@ int Ui_Text_Fits(int panel, int control);
 int Ui_Control_Rect(int panel, int control, int *x, int *y, int *width, int *height);
 // Chooses a menu item as a person would.
 int Ui_Simulate_Menu(int menubar, int item);
+// Every text a person can read on a panel, one per line: its title, the
+// visible labels, buttons, group titles, ring items, table headers and
+// tooltips, and the titles and items of its menus.
+std::string Ui_Visible_Texts(int panel);
 // Renders a panel to a PNG file.
 int Ui_Grab(int panel, const char *png_file);
 

@@ -10,6 +10,8 @@
 #include "ui/ui_ids.h"
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -90,8 +92,8 @@ TEST_F(Language, SwitchingChangesEveryTextAndIsSaved)
     EXPECT_EQ(checked(MENUBAR_LANG_ENGLISH), 0);
     EXPECT_EQ(gv.lang, 1);
     EXPECT_EQ(value(gv.panel, MAIN_STATUS), "Read OK") << "the status keeps its text until the next action";
-    EXPECT_EQ(label(MAIN_DEVICE_ID), "Device ID") << "labels outside the table stay";
-    EXPECT_EQ(value(gv.scan, SCAN_STATUS), "...") << "the scan panel stays English";
+    EXPECT_EQ(label(MAIN_DEVICE_ID), "裝置位址") << "captions outside the settings table follow too";
+    EXPECT_EQ(value(gv.scan, SCAN_STATUS), "...") << "the status keeps its text";
 
     choose(MENUBAR_LANG_ENGLISH);
     EXPECT_EQ(shown(), english);
@@ -135,6 +137,37 @@ TEST_F(Language, LabelTableLeavesOtherControlsAndLanguagesAlone)
     char small[6];
     language_database(MAIN_TX2_INTERVAL, 0, small, sizeof small);
     EXPECT_STREQ(small, "Tx2 I") << "a short buffer is never overrun";
+}
+
+TEST_F(Language, InChineseNoTextOfEitherPanelOrItsMenusIsLeftInEnglish)
+{
+    // Names, units, keys and codes that read the same in both languages.
+    const std::set<std::string> allowed = {"ORN", "Config", "Modbus", "Tx", "COM", "RTU", "ID", "USB", "N", "E", "O",
+                                           "ms", "x", "CSV", "Ctrl", "R", "W", "B", "T", "F", "Enter", "English"};
+    {
+        choose(MENUBAR_LANG_TCHINESE);
+        ASSERT_EQ(App_Start(), 0) << "the next start, in Chinese";
+        std::string left;
+        for (int panel : {gv.scan, gv.panel}) {
+            std::istringstream lines(Ui_Visible_Texts(panel));
+            std::string line;
+            while (std::getline(lines, line)) {
+                std::string word;
+                bool english = false;
+                for (char c : line + " ") {
+                    if (std::isalpha((unsigned char)c)) {
+                        word += c;
+                        continue;
+                    }
+                    english |= !word.empty() && !allowed.count(word);
+                    word.clear();
+                }
+                if (english)
+                    left += line + "\n";
+            }
+        }
+        EXPECT_EQ(left, "") << "English left in the Chinese window";
+    }
 }
 
 class Help : public Language {

@@ -18,6 +18,8 @@ inline constexpr int SCAN_STATUS   = 6;   // colour-coded status text
 inline constexpr int SCAN_RESCAN   = 7;   // button: run port discovery again
 inline constexpr int SCAN_PORTS    = 8;   // text: how many ports, and why each that does not open
 inline constexpr int SCAN_DETAIL   = 9;   // text: the cause of a failed first contact
+inline constexpr int SCAN_TITLE    = 10;  // text: the panel's heading
+inline constexpr int SCAN_HINT     = 11;  // text: what the list holds and what to do
 
 // Traffic monitor (TRAFFIC, Traffic.uir, resource 1).
 inline constexpr int TRAFFIC        = 1;
