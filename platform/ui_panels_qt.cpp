@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -584,6 +586,16 @@ int LoadPanel(int /*parent*/, const char *file, int resource)
         delete top;
         return UI_ERR_LOAD;
     }
+    // A window whose panel needs more room than a small screen has scrolls
+    // instead of cutting controls off; with room to spare, the scroll area
+    // is the panel's size and shows no bars.
+    if (auto *window = qobject_cast<QMainWindow *>(top); window && window->centralWidget()) {
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(window->takeCentralWidget());
+        window->setCentralWidget(scroll);
+    }
     return handle;
 }
 
@@ -595,11 +607,41 @@ int GetPanelMenuBar(int panel)
     return p->menubar ? p->menubar : UI_ERR_BAD_ID;
 }
 
+namespace {
+
+// A window larger than the screen's free area is made to fit it (leaving
+// room for a title bar) and moved onto it: nothing starts off-screen.
+void fit_to_screen(QWidget *top)
+{
+    QScreen *screen = top->screen();
+    // The offscreen platform's screen is a fixed 800 x 600 that nobody
+    // sees: panels keep their designed size there.
+    if (!screen || QGuiApplication::platformName() == "offscreen")
+        return;
+    const QRect free = screen->availableGeometry();
+    const int title = top->isWindow() && !top->testAttribute(Qt::WA_DontShowOnScreen) ? 40 : 0;
+    QSize size = top->size().boundedTo(QSize(free.width() - 8, free.height() - title)).expandedTo(top->minimumSize());
+    QPoint at = top->pos();
+    at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - size.width())));
+    at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - size.height() - title)));
+    if (size != top->size()) {
+        // Made smaller: placed where it fits, not where a window manager
+        // would put a window of the designed size.
+        top->resize(size);
+        top->move(at);
+    } else if (at != top->pos()) {
+        top->move(at);
+    }
+}
+
+}  // namespace
+
 int DisplayPanel(int panel)
 {
     UiPanel *p = Ui_Panel(panel);
     if (!p)
         return UI_ERR_BAD_HANDLE;
+    fit_to_screen(p->top);
     if (p->zoom == VAL_MAXIMIZE)
         p->top->showMaximized();
     else

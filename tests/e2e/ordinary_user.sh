@@ -117,7 +117,8 @@ echo "ok: connected; the diagnostic files are in the user's folder and the insta
 
 # Moved and made smaller, then left through Virtual Com > Exit.
 main=$(xdotool search --sync --onlyvisible --name '^ORN Config$' | head -1)
-xprop -id "$main" _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+has_icon() { xprop -id "$main" _NET_WM_ICON 2>/dev/null | grep -q '^_NET_WM_ICON(CARDINAL) = '; }
+until_true has_icon || fail "the window has no icon: $(xprop -id "$main" _NET_WM_ICON WM_NAME 2>&1 | head -c 300)"
 xprop -id "$main" WM_CLASS | grep -q '"orn-config"' || fail "the window's class is not the desktop entry's: $(xprop -id "$main" WM_CLASS)"
 echo "ok: the window carries the program's icon and the desktop entry's class"
 xdotool windowsize --sync "$main" 1180 700 windowmove --sync "$main" 137 91
