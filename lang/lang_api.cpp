@@ -195,7 +195,7 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"Nothing has failed so far.", "目前沒有失敗。"},
     {"Serial ports found: %d; they open: %d.", "找到序列埠：%d 個；可開啟：%d 個。"},
     {"No serial ports found: plug the converter in and press Re-scan.",
-     "找不到序列埠：請插上轉換器，再按「Re-scan」重新掃描。"},
+     "找不到序列埠：請插上轉換器，再按「重新掃描」。"},
     {"ORN Config - Traffic", "ORN Config - 通訊監看"},
     {"Pause", "暫停"},
     {"Clear", "清除"},
