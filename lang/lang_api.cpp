@@ -137,6 +137,38 @@ constexpr Tip kTips[] = {
 };
 #undef TIP
 
+// The same for the scan panel and the two view windows: {panel, control}.
+struct WindowTip {
+    int *panel;
+    int id;
+    const char *text[2];
+};
+const WindowTip kWindowTips[] = {
+    {&gv.scan, SCAN_COM_LIST,
+     {"The serial ports that open now; a converter's names \"Modbus\". Click it, or choose it with the arrow keys "
+      "and press Enter (F1: help)",
+      "目前可以開啟的序列埠；轉換器的名稱含有「Modbus」。按一下，或用方向鍵選取後按 Enter（F1：說明）"}},
+    {&gv.scan, SCAN_MODE, {"Open the main window maximised once the port is picked", "選好序列埠後，以最大化開啟主視窗"}},
+    {&gv.scan, SCAN_RESCAN,
+     {"Look for serial ports again, after plugging the converter in", "插上轉換器後，重新尋找序列埠"}},
+    {&gv.traffic_panel, TRAFFIC_TABLE,
+     {"Every exchange with the converter: time, direction, bytes and their meaning; failures in red",
+      "與轉換器的每次交換：時間、方向、位元組與其意義；失敗以紅色顯示"}},
+    {&gv.traffic_panel, TRAFFIC_PAUSE, {"Hold the list still; exchanges are still kept", "暫停列表捲動；交換仍會保留"}},
+    {&gv.traffic_panel, TRAFFIC_CLEAR, {"Forget the exchanges kept so far", "清除目前保留的交換"}},
+    {&gv.traffic_panel, TRAFFIC_FILTER, {"Which exchanges the list shows", "列表要顯示哪些交換"}},
+    {&gv.traffic_panel, TRAFFIC_SAVE, {"Save the exchanges shown as text or CSV", "將顯示的交換存成文字檔或 CSV"}},
+    {&gv.buffer_panel, BUFWIN_GRID,
+     {"The 500 words of the data buffer; values that changed are marked. Select up to 8 to plot them",
+      "內存資料的 500 個字；變動的數值會標示出來。選取最多 8 個即可繪製曲線"}},
+    {&gv.buffer_panel, BUFWIN_FORMAT, {"How the words are read: signed, unsigned, hex, binary or 32-bit values",
+                                       "字的解讀方式：有號、無號、十六進位、二進位或 32 位元數值"}},
+    {&gv.buffer_panel, BUFWIN_EXPORT, {"Save the values now to a CSV file", "將目前的數值存成 CSV 檔"}},
+    {&gv.buffer_panel, BUFWIN_RECORD,
+     {"Append every read of the buffer to a CSV file, on or off", "將每次讀取的內存資料附加到 CSV 檔，開或關"}},
+    {&gv.buffer_panel, BUFWIN_PLOT, {"Plot the selected values over time", "繪製所選數值隨時間的曲線"}},
+};
+
 constexpr Bilingual kPictures[] = {
     {MAIN_TX1_MASTER_PIC, {"Tx1_M.png", "Tx1_M_C.png"}},
     {MAIN_TX1_SLAVE_PIC, {"Tx1_S.png", "Tx1_S_C.png"}},
@@ -303,6 +335,9 @@ void language_Trans(int lang)
         SetMenuBarAttribute(gv.menu, i.id, ATTR_ITEM_NAME, i.text[lang]);
     for (const Bilingual &p : kPictures)
         DisplayImageFile(gv.panel, p.id, p.text[lang]);
+    for (const WindowTip &t : kWindowTips)
+        if (*t.panel > 0)
+            SetCtrlAttribute(*t.panel, t.id, ATTR_TOOLTIP_TEXT, t.text[lang]);
     for (const Tip &t : kTips) {
         char tip[400];
         std::snprintf(tip, sizeof tip, t.text[lang], t.port ? t.port : "");

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -254,6 +256,16 @@ void RingDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 QString RingDelegate::displayText(const QVariant &value, const QLocale &) const
 {
     return label_of(value.toString());
+}
+
+bool RingDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        QToolTip::showText(event->globalPos(), label_of(index.data().toString()), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 // ---- the edit in progress ----

@@ -141,6 +141,23 @@ TEST_F(TableMenus, TooltipsNameEachControlItsRangeAndItsKeyInBothLanguages)
         EXPECT_TRUE(ideographs) << "no Chinese in: " << chinese;
     }
     EXPECT_EQ(tooltip(MAIN_TX1_INTERVAL), "Tx1 兩個指令之間的間隔，0 - 65535 毫秒");
+    // The scan panel and the two view windows say what their controls do too.
+    const std::pair<int *, int> others[] = {{&gv.scan, SCAN_COM_LIST},         {&gv.scan, SCAN_MODE},
+                                            {&gv.scan, SCAN_RESCAN},           {&gv.traffic_panel, TRAFFIC_TABLE},
+                                            {&gv.traffic_panel, TRAFFIC_PAUSE}, {&gv.traffic_panel, TRAFFIC_CLEAR},
+                                            {&gv.traffic_panel, TRAFFIC_FILTER}, {&gv.traffic_panel, TRAFFIC_SAVE},
+                                            {&gv.buffer_panel, BUFWIN_GRID},    {&gv.buffer_panel, BUFWIN_FORMAT},
+                                            {&gv.buffer_panel, BUFWIN_EXPORT},  {&gv.buffer_panel, BUFWIN_RECORD},
+                                            {&gv.buffer_panel, BUFWIN_PLOT}};
+    for (auto [panel, id] : others) {
+        char tip[512] = "";
+        GetCtrlAttribute(*panel, id, ATTR_TOOLTIP_TEXT, tip, sizeof tip);
+        EXPECT_GT(std::string(tip).size(), 20u) << "panel " << *panel << " control " << id;
+        bool ideographs = false;
+        for (unsigned char c : std::string(tip))
+            ideographs |= c >= 0xE4 && c <= 0xE9;
+        EXPECT_TRUE(ideographs) << tip;
+    }
     // Qt's own buttons and file dialogs follow the language.
     EXPECT_NE(Ui_Toolkit_Text("QPlatformTheme", "&Yes"), "&Yes");
     EXPECT_NE(Ui_Toolkit_Text("QFileDialog", "Look in:"), "Look in:");
