@@ -49,6 +49,17 @@ std::string row_text(const uint8_t *b, int lang)
 
 }  // namespace
 
+std::string Hex_Bytes(const std::vector<uint8_t> &bytes)
+{
+    std::string out;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, out.empty() ? "%02X" : " %02X", v);
+        out += b;
+    }
+    return out;
+}
+
 std::string Function_Name(int code, int lang)
 {
     switch (code) {

@@ -7,7 +7,9 @@
 
 #include "modbus/recorder.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // What the request asks, from its bytes.
 std::string Request_Meaning(const ExchangeRecord &r, int lang);
@@ -15,5 +17,7 @@ std::string Request_Meaning(const ExchangeRecord &r, int lang);
 std::string Reply_Meaning(const ExchangeRecord &r, int lang);
 // Both, "asked -> answered" (or "asked: failure").
 std::string Exchange_Meaning(const ExchangeRecord &r, int lang);
+// Bytes as hex pairs, "01 03 00 00".
+std::string Hex_Bytes(const std::vector<uint8_t> &bytes);
 // The name of a Modbus function code ("03 read holding registers").
 std::string Function_Name(int code, int lang);

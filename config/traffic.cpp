@@ -11,17 +11,6 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string hex(const std::vector<uint8_t> &bytes)
-{
-    std::string out;
-    char b[4];
-    for (uint8_t v : bytes) {
-        std::snprintf(b, sizeof b, out.empty() ? "%02X" : " %02X", v);
-        out += b;
-    }
-    return out;
-}
-
 bool reads_buffer(const ExchangeRecord &r)
 {
     return r.request.size() >= 4 && r.kind == EXCHANGE_REGISTERS && r.request[2] * 256 + r.request[3] == BLOCK_DATA_BUFFER &&
@@ -71,7 +60,7 @@ std::vector<std::string> Traffic_Cells(const ExchangeRecord &r, double wall_offs
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.duration_s * 1000);
     std::string result = r.result > 0 ? (zh(lang) ? "成功" : "ok") : Orn_Status_Text(r.result);
-    return {Local_Time_Text(r.start_s + wall_offset_s), Exchange_Meaning(r, lang), result, ms, hex(r.request), hex(r.reply)};
+    return {Local_Time_Text(r.start_s + wall_offset_s), Exchange_Meaning(r, lang), result, ms, Hex_Bytes(r.request), Hex_Bytes(r.reply)};
 }
 
 void TrafficLog::frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length)

@@ -1,5 +1,6 @@
 #include "config/words.h"
 
+#include "config/decode.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
@@ -31,17 +32,6 @@ std::string node_of(int port)
 {
     std::string node = Port_Node_Of(port);
     return node.empty() ? "COM" + std::to_string(port) : node;
-}
-
-std::string hex(const std::vector<uint8_t> &bytes)
-{
-    std::string out;
-    char b[4];
-    for (uint8_t v : bytes) {
-        std::snprintf(b, sizeof b, out.empty() ? "%02X" : " %02X", v);
-        out += b;
-    }
-    return out;
 }
 
 const char *kind_words(ExchangeKind kind, int lang)
@@ -187,11 +177,11 @@ std::string Exchange_Account(const ExchangeRecord &r, int lang)
         return zh(lang) ? "（沒有交換紀錄）\n" : "(no exchange recorded)\n";
     std::string out;
     out += format(zh(lang) ? "種類：%s\n" : "kind: %s\n", kind_words(r.kind, lang));
-    out += format(zh(lang) ? "送出：%s\n" : "sent: %s\n", hex(r.request).c_str());
+    out += format(zh(lang) ? "送出：%s\n" : "sent: %s\n", Hex_Bytes(r.request).c_str());
     out += format(zh(lang) ? "收到（%zu 位元組，預期 %d）：%s\n" : "received (%zu bytes, %d expected): %s\n",
-                  r.reply.size(), Expected_Reply_Length(r.kind, r.request), r.reply.empty() ? "-" : hex(r.reply).c_str());
+                  r.reply.size(), Expected_Reply_Length(r.kind, r.request), r.reply.empty() ? "-" : Hex_Bytes(r.reply).c_str());
     if (!r.dropped.empty())
-        out += format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", hex(r.dropped).c_str());
+        out += format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", Hex_Bytes(r.dropped).c_str());
     out += format(zh(lang) ? "歷時：%.3f 秒（送出後 %.3f 秒讀取）\n" : "took: %.3f s (read %.3f s after sending)\n",
                   r.duration_s, r.received_s > r.sent_s && r.sent_s > 0 ? r.received_s - r.sent_s : 0.0);
     out += format(zh(lang) ? "結果：%d（%s）\n" : "result: %d (%s)\n", r.result, Orn_Status_Text(r.result));

@@ -15,9 +15,9 @@ static bool lengths_fit(int request_length, int reply_length)
            reply_length <= ORN_BLOCK_REPLY_MAX;
 }
 
-static ExchangeSpec block_spec(const ModbusLink &link, ExchangeKind kind, int request_length, int reply_length)
+static ExchangePlan block_plan(const ModbusLink &link, ExchangeKind kind, int request_length, int reply_length)
 {
-    return ExchangeSpec{kind, link.frame, request_length, reply_length, ORN_BLOCK_DELAY_S, kind == EXCHANGE_ROW_WRITE};
+    return ExchangePlan{kind, link.frame, request_length, reply_length, ORN_BLOCK_DELAY_S, kind == EXCHANGE_ROW_WRITE};
 }
 
 int ORN_Read_Array(ModbusLink &link, int request_length, int reply_length, signed char layout, int *values)
@@ -25,7 +25,7 @@ int ORN_Read_Array(ModbusLink &link, int request_length, int reply_length, signe
     if (!lengths_fit(request_length, reply_length) || layout < 1 || layout > 3)
         return ORN_BAD_ARGUMENT;
     std::string diag, data_buf;
-    int result = Exchange_Run(link, block_spec(link, EXCHANGE_ROW_READ, request_length, reply_length), diag,
+    int result = Exchange_Run(link, block_plan(link, EXCHANGE_ROW_READ, request_length, reply_length), diag,
                               [&](const unsigned char *reply, int r) {
                                   return Judge_Read_Array_Reply(link.frame, reply_length, layout, reply, r, values,
                                                                 diag, data_buf);
@@ -40,7 +40,7 @@ int ORN_Write_Para(ModbusLink &link, int request_length, int reply_length)
     if (!lengths_fit(request_length, reply_length))
         return ORN_BAD_ARGUMENT;
     std::string diag;
-    int result = Exchange_Run(link, block_spec(link, EXCHANGE_ROW_WRITE, request_length, reply_length), diag,
+    int result = Exchange_Run(link, block_plan(link, EXCHANGE_ROW_WRITE, request_length, reply_length), diag,
                               [&](const unsigned char *reply, int r) {
                                   return Judge_Write_Para_Reply(link.frame, request_length, reply_length, reply, r,
                                                                 diag);
@@ -54,7 +54,7 @@ int ORN_Read_Para(ModbusLink &link, int request_length, int reply_length, int *v
     if (!lengths_fit(request_length, reply_length))
         return ORN_BAD_ARGUMENT;
     std::string diag;
-    int result = Exchange_Run(link, block_spec(link, EXCHANGE_WORD_READ, request_length, reply_length), diag,
+    int result = Exchange_Run(link, block_plan(link, EXCHANGE_WORD_READ, request_length, reply_length), diag,
                               [&](const unsigned char *reply, int r) {
                                   return Judge_Read_Para_Reply(link.frame, reply_length, reply, r, value, diag);
                               });

@@ -100,7 +100,7 @@ int Exchange_Read_Reply(ModbusLink &link, unsigned char *reply, int expected, do
     return got;
 }
 
-int Exchange_Run(ModbusLink &link, const ExchangeSpec &spec, std::string &diag, const ExchangeJudge &judge)
+int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, const ExchangeJudge &judge)
 {
     double start = Monotonic_S();
     settle_line(link);
@@ -112,16 +112,16 @@ int Exchange_Run(ModbusLink &link, const ExchangeSpec &spec, std::string &diag, 
         Diag_Line(diag, "FlushInQ error r=%d\n", r);
 
     int result;
-    int sent = link.line->write(link.port, spec.request, spec.request_length);
-    trace_frame(link, TRACE_SENT, spec.request, sent);
-    if (sent != spec.request_length) {
+    int sent = link.line->write(link.port, plan.request, plan.request_length);
+    trace_frame(link, TRACE_SENT, plan.request, sent);
+    if (sent != plan.request_length) {
         Diag_Line(diag, "ComWrt error CWstat=%d\n", sent);
-        result = spec.short_send_fails_as_exception ? ORN_EXCEPTION : sent < 0 ? sent : ORN_SHORT_WRITE;
+        result = plan.short_send_fails_as_exception ? ORN_EXCEPTION : sent < 0 ? sent : ORN_SHORT_WRITE;
     } else {
-        link.line->wait(spec.delay_s);
-        std::vector<unsigned char> reply((size_t)spec.reply_length);
-        double deadline = Monotonic_S() + Link_Reply_Time(link, spec.reply_length);
-        int got = Exchange_Read_Reply(link, reply.data(), spec.reply_length, deadline);
+        link.line->wait(plan.delay_s);
+        std::vector<unsigned char> reply((size_t)plan.reply_length);
+        double deadline = Monotonic_S() + Link_Reply_Time(link, plan.reply_length);
+        int got = Exchange_Read_Reply(link, reply.data(), plan.reply_length, deadline);
         trace_frame(link, TRACE_RECEIVED, reply.data(), got);
         result = judge(reply.data(), got);
     }
@@ -132,7 +132,7 @@ int Exchange_Run(ModbusLink &link, const ExchangeSpec &spec, std::string &diag, 
     link.unsettled = result <= 0 && result != ORN_EXCEPTION;
     link.settle_from_s = end;
     if (link.trace)
-        link.trace->exchange(start, end - start, spec.kind, result);
+        link.trace->exchange(start, end - start, plan.kind, result);
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-struct ExchangeSpec {
+struct ExchangePlan {
     ExchangeKind kind;
     const unsigned char *request;
     int request_length;
@@ -24,7 +24,7 @@ using ExchangeJudge = std::function<int(const unsigned char *reply, int r)>;
 // Runs one exchange; diag collects its diagnostic lines (flush warnings,
 // a failed send, and what the judge writes).  Returns the judge's result,
 // or the send's failure.
-int Exchange_Run(ModbusLink &link, const ExchangeSpec &spec, std::string &diag, const ExchangeJudge &judge);
+int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, const ExchangeJudge &judge);
 
 // Reads a reply of up to `expected` bytes as it arrives, until it is whole,
 // a complete exception reply (error bit and valid CRC, 5 bytes) has come

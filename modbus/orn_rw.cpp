@@ -23,8 +23,8 @@ int ORN_RW(ModbusLink &link, unsigned char function, int address, int count_or_v
         Diag_Save(kRwDiagFile, "w", diag);
         return ORN_BAD_ARGUMENT;
     }
-    ExchangeSpec spec{EXCHANGE_REGISTERS, request, 8, expected, delay, false};
-    int result = Exchange_Run(link, spec, diag, [&](const unsigned char *reply, int r) {
+    ExchangePlan plan{EXCHANGE_REGISTERS, request, 8, expected, delay, false};
+    int result = Exchange_Run(link, plan, diag, [&](const unsigned char *reply, int r) {
         return Judge_RW_Reply(request, expected, reply, r, values, diag);
     });
     Diag_Save(kRwDiagFile, "w", diag);
