@@ -333,6 +333,15 @@ void prepare_table(UiControl &c)
         for (int row = 0; row < table->rowCount(); ++row)
             table->setItem(row, col, Ui_New_Table_Cell(c, col));
     }
+    // One column (ornStretchColumn, from 1) takes the room the others, as
+    // wide as their headers and numbers, leave: wider tables show more of it.
+    const int stretch = table->property("ornStretchColumn").toInt();
+    if (stretch >= 1 && stretch <= table->columnCount()) {
+        QHeaderView *header = table->horizontalHeader();
+        header->setStretchLastSection(false);
+        for (int col = 0; col < table->columnCount(); ++col)
+            header->setSectionResizeMode(col, col == stretch - 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
 }
 
 bool fail_load(const std::string &why)

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -296,14 +298,77 @@ namespace {
 
 constexpr qreal kSmallestPoints = 7.0;   // a fitted text is never drawn smaller
 
-// Fits a label again whenever its size changes.
+// A fitted text laid out in width, broken between words and, where a word
+// (a device path) is longer than the line, inside it; its height.
+qreal lay_out_anywhere(QTextLayout &layout, const QLabel *label, qreal width)
+{
+    QTextOption option(label->alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+QString layout_text(const QString &text)
+{
+    QString out = text;
+    out.replace('\n', QChar::LineSeparator);
+    return out;
+}
+
+bool fits_anywhere(const QLabel *label, const QFont &font, const QRect &area, const QString &text)
+{
+    QTextLayout layout(layout_text(text), font);
+    return lay_out_anywhere(layout, label, area.width()) <= area.height();
+}
+
+// QLabel breaks only between words: such a text is drawn here.
+void paint_wrapped_anywhere(QLabel *label)
+{
+    QPainter p(label);
+    QStyleOptionFrame frame;
+    frame.initFrom(label);
+    frame.frameShape = QFrame::Shape(label->frameShape());
+    frame.lineWidth = label->lineWidth();
+    frame.midLineWidth = label->midLineWidth();
+    if (label->frameShadow() == QFrame::Sunken)
+        frame.state |= QStyle::State_Sunken;
+    else if (label->frameShadow() == QFrame::Raised)
+        frame.state |= QStyle::State_Raised;
+    label->style()->drawControl(QStyle::CE_ShapedFrame, &frame, &p, label);
+    const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    QTextLayout layout(layout_text(label->text()), label->font());
+    const qreal height = lay_out_anywhere(layout, label, area.width());
+    qreal top = area.top();
+    if (label->alignment() & Qt::AlignVCenter)
+        top += (area.height() - height) / 2;
+    else if (label->alignment() & Qt::AlignBottom)
+        top += area.height() - height;
+    p.setPen(label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled, label->foregroundRole()));
+    layout.draw(&p, QPointF(area.left(), top));
+}
+
+// Fits a label again whenever its size changes, and draws it when it
+// needs breaks inside words.
 class FitOnResize : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        auto *label = static_cast<QLabel *>(watched);
         if (event->type() == QEvent::Resize)
-            Ui_Fit_Label_Text(static_cast<QLabel *>(watched));
+            Ui_Fit_Label_Text(label);
+        if (event->type() == QEvent::Paint && label->property("ornWrapAnywhere").toBool()) {
+            paint_wrapped_anywhere(label);
+            return true;
+        }
         return false;
     }
 };
@@ -331,14 +396,28 @@ void Ui_Fit_Label_Text(QLabel *label)
     const QString text = label->text();
     const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-    bool whole = true;
-    if (area.isValid() && !text.isEmpty() && font.pointSizeF() > 0) {
+    bool whole = true, anywhere = false;
+    auto shrink = [&](bool inside_words) {
+        auto fit = [&] { return inside_words ? fits_anywhere(label, font, area, text) : fits(font, area, flags, text); };
+        font = base.value<QFont>();
         qreal size = font.pointSizeF();
-        while (!fits(font, area, flags, text) && size > kSmallestPoints) {
+        while (!fit() && size > kSmallestPoints) {
             size = std::max(kSmallestPoints, size - 0.5);
             font.setPointSizeF(size);
         }
-        whole = fits(font, area, flags, text);
+        return fit();
+    };
+    if (area.isValid() && !text.isEmpty() && font.pointSizeF() > 0) {
+        whole = shrink(false);
+        // A word longer than the line (a device path) may be broken inside.
+        if (!whole && label->wordWrap())
+            whole = anywhere = shrink(true);
+        if (!whole)
+            shrink(false);
+    }
+    if (label->property("ornWrapAnywhere").toBool() != anywhere) {
+        label->setProperty("ornWrapAnywhere", anywhere);
+        label->update();
     }
     if (label->font() != font)
         label->setFont(font);

@@ -79,6 +79,11 @@ QImage draw(const char *port, bool master, const Words &w, const QString &family
     p.setFont(body);
     p.setPen(QColor(40, 40, 40));
     p.drawText(QRectF(10, 140, kWidth - 20, 34), Qt::AlignCenter, QString::fromUtf8(w.what));
+    // The frame is part of the picture (2 pixels here, 1 on a 1x screen), so
+    // the panel shows the image at exactly half or whole size, unblurred.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(150, 150, 150), 2));
+    p.drawRect(QRectF(1, 1, kWidth - 2, kHeight - 2));
     return img;
 }
 
