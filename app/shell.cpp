@@ -118,7 +118,7 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
         gv.quit = 1;
     }
     if (data1 == VAL_F1_VKEY)
-        Show_Help_Topic(HELP_SCAN);
+        Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_SCAN_TCHINESE : HELP_SCAN);
     return 0;
 }
 

@@ -240,6 +240,6 @@ int LISTBOX_F(int panel, int control, int event, void * /*callback_data*/, int d
     if (event == EVENT_COMMIT || event == EVENT_LEFT_CLICK_UP)
         first_contact(panel, control);
     else if (data1 == VAL_F1_VKEY)
-        Show_Help_Topic(HELP_SCAN);
+        Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_SCAN_TCHINESE : HELP_SCAN);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "lang/lang_api.h"
 #include "platform/program_folder.h"
+#include "platform/ui_help.h"
 
 #include "config/configuration.h"
 #include "ui/gui_state.h"
@@ -268,6 +269,11 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
      "未貼上：剪貼簿有 %d 列，從第 %d 列起只放得下 %d 列"},
     {"Nothing pasted: the clipboard holds no command rows", "未貼上：剪貼簿中沒有指令列"},
     {"Values copied: %d", "已複製的數值個數：%d"},
+    {"line %d: ", "第 %d 行："},
+    {"it cannot be read", "無法讀取此檔案"},
+    {"the table ends after %d of its 240 values (40 rows of 6)", "指令表只有 %d 個數值就結束了（應有 240 個：40 列，每列 6 個）"},
+    {"'%s' is more than a byte", "「%s」超過一個位元組"},
+    {"'%s' is not a hex byte", "「%s」不是十六進位的位元組"},
 };
 
 }  // namespace
@@ -345,6 +351,14 @@ void language_Trans(int lang)
     }
     Ui_Set_Refused_Entry_Text(Lang_Text(TEXT_REFUSED_ENTRY, lang));
     Ui_Set_Toolkit_Language(lang == LANG_TCHINESE ? "zh_TW" : "");
+    static const HelpWindowTexts kHelpWindow[2] = {
+        {"ORN Config - Help", "Back", "Forward",
+         "<h2>Help topic not found</h2><p>The topic <b>%1</b> of the help book <b>%2</b> is not installed "
+         "(looked for %3).</p>"},
+        {"ORN Config - 說明", "上一頁", "下一頁",
+         "<h2>找不到說明主題</h2><p>說明書 <b>%2</b> 的主題 <b>%1</b> 沒有安裝（找過 %3）。</p>"},
+    };
+    Ui_Set_Help_Texts(kHelpWindow[lang]);
     for (const Bilingual &c : kCaptions)
         SetCtrlAttribute(gv.panel, c.id, ATTR_LABEL_TEXT, c.text[lang]);
     for (const Bilingual &t : kToggleTexts) {

@@ -93,6 +93,11 @@ enum LangText {
     TEXT_PASTE_TOO_MANY,      // %d rows held, %d first row, %d rows that fit
     TEXT_PASTE_EMPTY,
     TEXT_VALUES_COPIED,       // %d values
+    TEXT_LINE_OF_FILE,        // %d the line: why a command file was refused
+    TEXT_FILE_CANNOT_BE_READ,
+    TEXT_FILE_ENDS_EARLY,     // %d values read
+    TEXT_FILE_MORE_THAN_A_BYTE,   // %s what stood there
+    TEXT_FILE_NOT_HEX,        // %s what stood there
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -1,5 +1,6 @@
 #include "menu/command_files.h"
 
+#include "lang/lang_api.h"
 #include "ui/gui_state.h"
 #include "panel/command_row.h"
 #include "platform/ui_toolkit.h"
@@ -50,14 +51,41 @@ std::string Command_File_Text(const int rows[COMMAND_FILE_ROWS][6])
     return text;
 }
 
-bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6], std::string *why)
+std::string Command_File_Refusal_Words(const CommandFileRefusal &refusal, int lang)
+{
+    char out[256];
+    switch (refusal.kind) {
+    case CommandFileRefusal::CANNOT_READ:
+        return Lang_Text(TEXT_FILE_CANNOT_BE_READ, lang);
+    case CommandFileRefusal::ENDS_EARLY:
+        std::snprintf(out, sizeof out, Lang_Text(TEXT_FILE_ENDS_EARLY, lang), refusal.values);
+        break;
+    case CommandFileRefusal::TOO_LONG:
+        std::snprintf(out, sizeof out, Lang_Text(TEXT_FILE_MORE_THAN_A_BYTE, lang), refusal.word.c_str());
+        break;
+    case CommandFileRefusal::NOT_HEX:
+        std::snprintf(out, sizeof out, Lang_Text(TEXT_FILE_NOT_HEX, lang), refusal.word.c_str());
+        break;
+    default:
+        return "";
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, Lang_Text(TEXT_LINE_OF_FILE, lang), refusal.line);
+    return std::string(line) + out;
+}
+
+bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6], CommandFileRefusal *why)
 {
     int fields[COMMAND_FILE_ROWS * 6];
     size_t at = 0;
     int line = 1, read = 0;
-    auto refuse = [&](const std::string &reason) {
-        if (why)
-            *why = "line " + std::to_string(line) + ": " + reason;
+    auto refuse = [&](CommandFileRefusal::Kind kind, const std::string &word) {
+        if (why) {
+            why->kind = kind;
+            why->line = line;
+            why->values = read;
+            why->word = word.size() > 12 ? word.substr(0, 12) + "..." : word;
+        }
         return false;
     };
     for (int &field : fields) {
@@ -68,14 +96,14 @@ bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6],
         while (at < text.size() && !is_space(text[at]))
             ++at;
         if (at == start)
-            return refuse("the table ends after " + std::to_string(read) + " of its 240 values (40 rows of 6)");
+            return refuse(CommandFileRefusal::ENDS_EARLY, "");
         std::string word = text.substr(start, at - start);
         if (word.size() > 2)
-            return refuse("'" + (word.size() > 12 ? word.substr(0, 12) + "..." : word) + "' is more than a byte");
+            return refuse(CommandFileRefusal::TOO_LONG, word);
         for (char c : word) {
             int d = hex_digit(c);
             if (d < 0)
-                return refuse("'" + word + "' is not a hex byte");
+                return refuse(CommandFileRefusal::NOT_HEX, word);
             value = value * 16 + d;
         }
         field = value;
@@ -100,12 +128,12 @@ int Save_Commands(int selector, const char *path)
     return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
-int load_Commands(int selector, const char *path, std::string *why)
+int load_Commands(int selector, const char *path, CommandFileRefusal *why)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (why)
-            *why = "it cannot be read";
+            *why = CommandFileRefusal{CommandFileRefusal::CANNOT_READ, 0, 0, ""};
         return 0;
     }
     std::string text(kLargestSensibleFile + 1, '\0');

@@ -46,7 +46,8 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
 {
     bool tx1 = item == MENUBAR_TX1_LOAD;
     int loaded = 0;
-    std::string why, name;
+    CommandFileRefusal why;
+    std::string name;
     {
         DialogFolder folder(FolderKind::commands);
         char path[kPathMax];
@@ -64,7 +65,7 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     } else {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "No Commands loaded");
         // Why, beneath it: the file and the line that stopped it.
-        SetCtrlVal(gv.panel, MAIN_DETAIL, name.empty() ? "" : (name + ", " + why).c_str());
+        SetCtrlVal(gv.panel, MAIN_DETAIL, name.empty() ? "" : (name + (gv.lang == LANG_TCHINESE ? "，" : ", ") + Command_File_Refusal_Words(why, gv.lang)).c_str());
     }
     Edits_Refresh();
 }

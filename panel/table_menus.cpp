@@ -60,7 +60,7 @@ void Command_Table_Menu(int table, int row)
         Command_Table_Paste(table, row);
         break;
     case 3:
-        Show_Help_Topic(HELP_COMMANDS);
+        Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_COMMANDS_TCHINESE : HELP_COMMANDS);
         break;
     default:
         break;

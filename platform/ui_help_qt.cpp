@@ -19,6 +19,10 @@ namespace {
 
 QPointer<QWidget> sWindow;   // the open help window, if any
 std::string sTopicFile;      // the file it was opened on
+// The window's own words (Ui_Set_Help_Texts).
+QString sTitle = "ORN Config - Help", sBack = "Back", sForward = "Forward",
+        sMissing = "<h2>Help topic not found</h2><p>The topic <b>%1</b> of the help book <b>%2</b> is not installed "
+                   "(looked for %3).</p>";
 
 QWidget *make_window(const QString &file, bool found, const QString &topic, const QString &book)
 {
@@ -26,10 +30,10 @@ QWidget *make_window(const QString &file, bool found, const QString &topic, cons
     auto *window = new QDialog;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowFlag(Qt::WindowMinMaxButtonsHint);
-    window->setWindowTitle("ORN Config - Help");
+    window->setWindowTitle(sTitle);
     window->resize(760, 620);
-    auto *back = new QPushButton("Back");
-    auto *forward = new QPushButton("Forward");
+    auto *back = new QPushButton(sBack);
+    auto *forward = new QPushButton(sForward);
     back->setEnabled(false);
     forward->setEnabled(false);
     auto *browser = new QTextBrowser;
@@ -48,9 +52,7 @@ QWidget *make_window(const QString &file, bool found, const QString &topic, cons
     if (found)
         browser->setSource(QUrl::fromLocalFile(file));
     else
-        browser->setHtml(QString("<h2>Help topic not found</h2><p>The topic <b>%1</b> of the help book <b>%2</b> "
-                                 "is not installed (looked for %3).</p>")
-                             .arg(topic.toHtmlEscaped(), book.toHtmlEscaped(), file.toHtmlEscaped()));
+        browser->setHtml(sMissing.arg(topic.toHtmlEscaped(), book.toHtmlEscaped(), file.toHtmlEscaped()));
     return window;
 }
 
@@ -80,6 +82,24 @@ int ShowHtmlHelp(const char *path, int command, unsigned long /*data*/)
     sWindow->activateWindow();   // the keyboard goes to help: Escape closes it at once
     sTopicFile = QFileInfo(file).absoluteFilePath().toStdString();
     return 0;
+}
+
+void Ui_Set_Help_Texts(const HelpWindowTexts &texts)
+{
+    sTitle = QString::fromUtf8(texts.title);
+    sBack = QString::fromUtf8(texts.back);
+    sForward = QString::fromUtf8(texts.forward);
+    sMissing = QString::fromUtf8(texts.missing);
+}
+
+std::string Ui_Help_Window_Texts()
+{
+    if (!sWindow)
+        return "";
+    QStringList texts{sWindow->windowTitle()};
+    for (QPushButton *button : sWindow->findChildren<QPushButton *>())
+        texts << button->text();
+    return texts.join("\n").toStdString();
 }
 
 int Ui_Help_Window_Count()

@@ -2,6 +2,7 @@
 // refused, and the Save, load and clear menus on the real panel.
 #include "ui/gui_state.h"
 #include "app/shell.h"
+#include "lang/lang_api.h"
 #include "menu/command_files.h"
 #include "platform/ui_toolkit.h"
 #include "tests/support/ui_fixture.h"
@@ -164,15 +165,23 @@ TEST_F(CommandMenus, RefusedOrCancelledLoadsLeaveTheTable)
     std::string own = Command_File_Text(rows);
     Write_Text_File(path("Commands/short.txt"), own.substr(0, own.size() / 2));
     Write_Text_File(path("Commands/gz.txt"), own.substr(0, own.size() / 4) + "GZ\t" + own);
+    Write_Text_File(path("Commands/long.txt"), "01\t03\t0000\t" + own);
     const struct {
+        int lang;
         const char *answer, *why;
     } cases[] = {
-        {"short.txt", "short.txt, line 21: the table ends after 120 of its 240 values (40 rows of 6)"},
-        {"gz.txt", "gz.txt, line 11: 'GZ' is not a hex byte"},
-        {"missing.txt", "missing.txt, it cannot be read"},
-        {"", ""},
+        {LANG_ENGLISH, "short.txt", "short.txt, line 21: the table ends after 120 of its 240 values (40 rows of 6)"},
+        {LANG_ENGLISH, "gz.txt", "gz.txt, line 11: 'GZ' is not a hex byte"},
+        {LANG_ENGLISH, "long.txt", "long.txt, line 1: '0000' is more than a byte"},
+        {LANG_ENGLISH, "missing.txt", "missing.txt, it cannot be read"},
+        {LANG_ENGLISH, "", ""},
+        {LANG_TCHINESE, "short.txt", "short.txt，第 21 行：指令表只有 120 個數值就結束了（應有 240 個：40 列，每列 6 個）"},
+        {LANG_TCHINESE, "gz.txt", "gz.txt，第 11 行：「GZ」不是十六進位的位元組"},
+        {LANG_TCHINESE, "long.txt", "long.txt，第 1 行：「0000」超過一個位元組"},
+        {LANG_TCHINESE, "missing.txt", "missing.txt，無法讀取此檔案"},
     };
     for (const auto &c : cases) {
+        gv.lang = c.lang;
         SetCtrlVal(gv.panel, MAIN_STATUS, "---");
         menu(MENUBAR_TX1_LOAD, c.answer);
         EXPECT_EQ(status(), "No Commands loaded #FF0000") << "'" << c.answer << "'";

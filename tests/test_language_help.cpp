@@ -9,7 +9,9 @@
 #include "tests/support/ui_fixture.h"
 #include "ui/ui_ids.h"
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -147,8 +149,14 @@ TEST_F(Language, InChineseNoTextOfEitherPanelOrItsMenusIsLeftInEnglish)
     {
         choose(MENUBAR_LANG_TCHINESE);
         ASSERT_EQ(App_Start(), 0) << "the next start, in Chinese";
+        choose(MENUBAR_VIEW_TRAFFIC);
+        choose(MENUBAR_VIEW_BUFFER);
+        ASSERT_GT(gv.traffic_panel, 0);
+        ASSERT_GT(gv.buffer_panel, 0);
+        EXPECT_NE(Ui_Visible_Texts(gv.traffic_panel).find(Lang_Text(TEXT_TRAFFIC_TITLE, LANG_TCHINESE)), std::string::npos);
+        EXPECT_NE(Ui_Visible_Texts(gv.buffer_panel).find(Lang_Text(TEXT_BUFFER_TITLE, LANG_TCHINESE)), std::string::npos);
         std::string left;
-        for (int panel : {gv.scan, gv.panel}) {
+        for (int panel : {gv.scan, gv.panel, gv.traffic_panel, gv.buffer_panel}) {
             std::istringstream lines(Ui_Visible_Texts(panel));
             std::string line;
             while (std::getline(lines, line)) {
@@ -169,6 +177,9 @@ TEST_F(Language, InChineseNoTextOfEitherPanelOrItsMenusIsLeftInEnglish)
         EXPECT_EQ(left, "") << "English left in the Chinese window";
     }
 }
+
+const char *const kBooks[] = {"Scan.html",         "Commands.html",   "ORN Config.html",
+                              "ORN Config_C.html", "Scan_C.html",     "Commands_C.html"};
 
 class Help : public Language {
 protected:
@@ -200,17 +211,137 @@ TEST_F(Help, EachTriggerOpensItsTopicInOneWindow)
     EXPECT_EQ(topic(), "Commands.html");
     Ui_Simulate_Menu(gv.menu, MENUBAR_HELP_CONTENTS);
     EXPECT_EQ(topic(), "ORN Config.html");
+    EXPECT_EQ(Ui_Help_Window_Texts(), "ORN Config - Help\nBack\nForward");
     choose(MENUBAR_LANG_TCHINESE);
     Ui_Simulate_Menu(gv.menu, MENUBAR_HELP_CONTENTS);
     EXPECT_EQ(topic(), "ORN Config_C.html");
     EXPECT_EQ(Ui_Help_Window_Count(), 1);
-    for (const char *book : {"Scan.html", "Commands.html", "ORN Config.html", "ORN Config_C.html"})
+    for (const char *book : kBooks)
         EXPECT_TRUE(File_Exists(path(std::string("help/") + book))) << book << " is installed";
 
     ShowHtmlHelp(nullptr, HH_CLOSE_ALL, 0);
     Ui_Simulate(gv.panel, 0, INPUT_KEY_F1, 0, 0);
     EXPECT_EQ(Ui_Help_Window_Count(), 1) << "F1 on the main panel opens the contents";
     EXPECT_EQ(topic(), "ORN Config_C.html");
+    EXPECT_EQ(Ui_Help_Window_Texts(), "ORN Config - 說明\n上一頁\n下一頁");
+    // In Chinese every topic opens in Chinese.
+    Ui_Script_Answer("3");
+    Ui_Simulate(gv.panel, MAIN_TX1_COMMANDS, INPUT_RIGHT_CLICK, 2, 1);
+    EXPECT_EQ(topic(), "Commands_C.html");
+    HidePanel(gv.panel);
+    DisplayPanel(gv.scan);
+    Ui_Simulate(gv.scan, 0, INPUT_KEY_F1, 0, 0);
+    EXPECT_EQ(topic(), "Scan_C.html");
+    Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_KEY_F1, 0, 0);
+    EXPECT_EQ(topic(), "Scan_C.html");
+    EXPECT_EQ(Ui_Help_Window_Count(), 1);
+}
+
+// The words of a help page a reader sees, less what the page marks as
+// shown by the program in English (lang="en") and code, keys and
+// examples (<code>, <kbd>, <pre>); and the local links it holds.
+struct HelpPage {
+    std::vector<std::string> words;
+    std::vector<std::string> links;   // "File.html" or "File.html#id", %20 decoded
+    std::set<std::string> ids;
+};
+
+HelpPage read_help_page(const std::string &html)
+{
+    HelpPage page;
+    std::string word;
+    std::vector<std::string> skipping;   // the elements being skipped, innermost last
+    auto attribute = [](const std::string &tag, const std::string &name) -> std::string {
+        size_t at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return "";
+        at += name.size() + 3;
+        return tag.substr(at, tag.find('"', at) - at);
+    };
+    for (size_t at = 0; at < html.size(); ++at) {
+        char c = html[at];
+        if (c == '<' || c == '&') {
+            if (!word.empty() && skipping.empty())
+                page.words.push_back(word);
+            word.clear();
+            size_t end = html.find(c == '<' ? '>' : ';', at);
+            if (end == std::string::npos)
+                break;
+            if (c == '&') {
+                at = end;
+                continue;
+            }
+            std::string tag = html.substr(at + 1, end - at - 1);
+            at = end;
+            bool closing = !tag.empty() && tag[0] == '/';
+            std::string name = tag.substr(closing ? 1 : 0, tag.find_first_of(" />", closing ? 1 : 0) - (closing ? 1 : 0));
+            if (closing) {
+                if (!skipping.empty() && skipping.back() == name)
+                    skipping.pop_back();
+                continue;
+            }
+            if (std::string id = attribute(tag, "id"); !id.empty())
+                page.ids.insert(id);
+            if (std::string href = attribute(tag, "href"); !href.empty() && href.find("://") == std::string::npos) {
+                for (size_t sp; (sp = href.find("%20")) != std::string::npos;)
+                    href.replace(sp, 3, " ");
+                page.links.push_back(href);
+            }
+            bool skip = name == "head" || name == "code" || name == "kbd" || name == "pre" || name == "style" ||
+                        attribute(tag, "lang") == "en" || !skipping.empty();
+            const bool empty = tag.back() == '/' || name == "meta" || name == "br" || name == "hr" ||
+                               name == "img" || name == "link" || name == "wbr" || name == "!DOCTYPE";
+            if (skip && !empty)
+                skipping.push_back(name);
+            continue;
+        }
+        if (std::isalpha((unsigned char)c)) {
+            word += c;
+        } else {
+            if (!word.empty() && skipping.empty())
+                page.words.push_back(word);
+            word.clear();
+        }
+    }
+    return page;
+}
+
+TEST(HelpPages, ChinesePagesAreChineseAndEveryLinkLeadsSomewhere)
+{
+    // Names, units, keys and systems that read the same in both languages.
+    const std::set<std::string> allowed = {"ORN", "Config", "Modbus", "Tx", "COM", "RTU", "ID", "USB", "N", "E",
+                                           "O", "ms", "x", "CSV", "Ctrl", "R", "W", "B", "T", "F", "Enter",
+                                           "English", "Linux", "Windows", "PID"};
+    const std::filesystem::path folder = std::filesystem::path(ORN_SOURCE_DIR) / "help";
+    std::map<std::string, HelpPage> pages;
+    for (const char *book : kBooks)
+        pages[book] = read_help_page(Read_Text_File((folder / book).string()));
+    for (const auto &[book, page] : pages) {
+        if (book.find("_C.html") != std::string::npos) {
+            std::set<std::string> english;
+            for (const std::string &w : page.words)
+                if (!allowed.count(w))
+                    english.insert(w);
+            std::string list;
+            for (const std::string &w : english)
+                list += w + " ";
+            EXPECT_EQ(list, "") << book << " has English words outside the texts the program shows in English";
+        }
+        EXPECT_FALSE(page.links.empty()) << book;
+        for (const std::string &link : page.links) {
+            std::string file = link.substr(0, link.find('#')), id;
+            if (link.find('#') != std::string::npos)
+                id = link.substr(link.find('#') + 1);
+            const HelpPage &target = file.empty() ? page : pages[file];
+            EXPECT_TRUE(file.empty() || pages.count(file)) << book << " links " << link << ", which is no help page";
+            if (!id.empty()) {
+                EXPECT_TRUE(target.ids.count(id)) << book << " links " << link << ", whose anchor is missing";
+            }
+        }
+    }
+    HelpPage sample = read_help_page("<p>Status <b lang=\"en\">Read OK</b> <code>ls</code> 狀態 <a href=\"Scan_C.html#list\">清單</a></p>");
+    EXPECT_EQ(sample.words, std::vector<std::string>{"Status"}) << "the reader itself";
+    EXPECT_EQ(sample.links, std::vector<std::string>{"Scan_C.html#list"});
 }
 
 TEST_F(Help, MissingTopicIsShownAsMissing)

@@ -142,15 +142,17 @@ TEST_F(Shell, ScanMenuReturnsToTheScanPanel)
     DisplayPanel(gv.panel);
     SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    // Read at once: a tick on the closed port, once events run, would stop
+    // the polling by itself.
+    int enabled = 0;
+    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 1) << "the timers are not touched";
     pump();
     EXPECT_EQ(visible(gv.panel), 0);
     EXPECT_EQ(visible(gv.scan), 1);
     EXPECT_EQ(CloseCom(240), COM_ERR_NOT_OPEN) << "the port was closed";
     EXPECT_EQ(gv.lang, 1) << "the saved language is applied again";
     EXPECT_EQ(checked(MENUBAR_LANG_TCHINESE), 1);
-    int enabled = 0;
-    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
-    EXPECT_EQ(enabled, 1) << "the timers are not touched";
     EXPECT_EQ(gv.link.port, 240) << "the port number is kept";
     EXPECT_EQ(gv.quit, 0);
 }
