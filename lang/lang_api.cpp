@@ -274,6 +274,7 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"the table ends after %d of its 240 values (40 rows of 6)", "指令表只有 %d 個數值就結束了（應有 240 個：40 列，每列 6 個）"},
     {"'%s' is more than a byte", "「%s」超過一個位元組"},
     {"'%s' is not a hex byte", "「%s」不是十六進位的位元組"},
+    {"Command tables (*.txt);;All files (*)", "通訊指令表 (*.txt);;所有檔案 (*)"},
 };
 
 }  // namespace

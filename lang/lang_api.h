@@ -98,6 +98,7 @@ enum LangText {
     TEXT_FILE_ENDS_EARLY,     // %d values read
     TEXT_FILE_MORE_THAN_A_BYTE,   // %s what stood there
     TEXT_FILE_NOT_HEX,        // %s what stood there
+    TEXT_COMMAND_FILTER,      // the file dialogs' filter of command tables
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

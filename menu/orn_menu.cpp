@@ -19,7 +19,6 @@
 namespace {
 
 constexpr size_t kPathMax = 4096;
-constexpr char kCommandFilter[] = "Command tables (*.txt);;All files (*)";
 
 }  // namespace
 
@@ -28,7 +27,7 @@ void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     bool tx1 = item == MENUBAR_TX1_SAVE;
     DialogFolder folder(FolderKind::commands);
     char path[kPathMax];
-    if (FileSelectPopup("", "*.txt", kCommandFilter, tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
+    if (FileSelectPopup("", "*.txt", Lang_Text(TEXT_COMMAND_FILTER, gv.lang), tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
                         VAL_SAVE_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
         folder.chosen(path);
         // A name without an extension gets ".txt": the load dialog lists it.
@@ -51,7 +50,7 @@ void load_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     {
         DialogFolder folder(FolderKind::commands);
         char path[kPathMax];
-        if (FileSelectPopup("", "*.txt", kCommandFilter, tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
+        if (FileSelectPopup("", "*.txt", Lang_Text(TEXT_COMMAND_FILTER, gv.lang), tx1 ? "load Tx1 Commands File" : "load Tx2 Commands File",
                             VAL_LOAD_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
             folder.chosen(path);
             loaded = load_Commands(tx1 ? 0 : 1, path, &why);

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QTextBrowser>
 #include <QUrl>
@@ -31,7 +33,11 @@ QWidget *make_window(const QString &file, bool found, const QString &topic, cons
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowFlag(Qt::WindowMinMaxButtonsHint);
     window->setWindowTitle(sTitle);
-    window->resize(760, 620);
+    // Its usual size, or the screen's free room, whichever is smaller.
+    QSize size(760, 620);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    window->resize(size);
     auto *back = new QPushButton(sBack);
     auto *forward = new QPushButton(sForward);
     back->setEnabled(false);

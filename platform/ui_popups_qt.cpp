@@ -198,7 +198,7 @@ int FileSelectPopup(const char *directory, const char *default_name, const char 
                     int button, int /*restrict_dir*/, int /*restrict_ext*/, int /*allow_cancel*/,
                     int /*allow_make_dir*/, char *path, size_t size)
 {
-    log_popup(title, default_name);
+    log_popup(title, (std::string(default_name ? default_name : "") + "|" + (filter ? filter : "")).c_str());
     if (!path || size == 0)
         return 0;
     std::string answer;

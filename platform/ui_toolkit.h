@@ -221,7 +221,8 @@ int MakeDir(const char *path);
 // MessagePopup takes any answer, ConfirmPopup 1 or 0, FileSelectPopup a
 // path ("" for cancel), RunPopupMenu the item's number.
 void Ui_Script_Answer(const char *answer);
-// What the pop-ups showed, "title|text" per line, since the last call.
+// What the pop-ups showed, "title|text" per line ("title|default name|filter"
+// for a file dialog), since the last call.
 const char *Ui_Popup_Log();
 // Real input, sent through the widgets as a person's would be: to a
 // control, or to the panel itself (control 0: close, F1).  List clicks take

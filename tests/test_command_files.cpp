@@ -147,7 +147,7 @@ TEST_F(CommandMenus, SaveThenLoadGivesBackEveryCell)
     EXPECT_EQ(status(), "Save Tx2 Commands OK #008000");
     EXPECT_EQ(fs::current_path(), fs::path(bin_)) << "back in bin after the dialog";
     EXPECT_EQ(Read_Text_File(path("Commands/tx2.txt")), Command_File_Text(rows)) << "saved in the Commands folder";
-    EXPECT_STREQ(Ui_Popup_Log(), "Save Tx2 Commands to File|*.txt\n");
+    EXPECT_STREQ(Ui_Popup_Log(), "Save Tx2 Commands to File|*.txt|Command tables (*.txt);;All files (*)\n");
 
     menu(MENUBAR_TX1_LOAD, "tx2.txt");
     EXPECT_EQ(status(), "load Commands OK #008000");
@@ -180,6 +180,7 @@ TEST_F(CommandMenus, RefusedOrCancelledLoadsLeaveTheTable)
         {LANG_TCHINESE, "long.txt", "long.txt，第 1 行：「0000」超過一個位元組"},
         {LANG_TCHINESE, "missing.txt", "missing.txt，無法讀取此檔案"},
     };
+    Ui_Popup_Log();
     for (const auto &c : cases) {
         gv.lang = c.lang;
         SetCtrlVal(gv.panel, MAIN_STATUS, "---");
@@ -189,6 +190,11 @@ TEST_F(CommandMenus, RefusedOrCancelledLoadsLeaveTheTable)
         GetCtrlVal(gv.panel, MAIN_DETAIL, why, sizeof why);
         EXPECT_EQ(std::string(why), c.why);
         EXPECT_EQ(cells(MAIN_TX1_COMMANDS), before) << "'" << c.answer << "'";
+        // The dialog's own words that are the program's follow the language.
+        std::string dialog = Ui_Popup_Log();
+        EXPECT_EQ(dialog.substr(dialog.find("*.txt|")), c.lang == LANG_ENGLISH
+                                                            ? "*.txt|Command tables (*.txt);;All files (*)\n"
+                                                            : "*.txt|通訊指令表 (*.txt);;所有檔案 (*)\n");
     }
 }
 

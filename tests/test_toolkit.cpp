@@ -329,7 +329,7 @@ TEST_F(Toolkit, PopupsAnswerFromTheScriptAndLogWhatTheySaid)
     EXPECT_STREQ(path, "/tmp/tx1.txt");
     EXPECT_EQ(FileSelectPopup("", "*.txt", "*.txt", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 1, path, sizeof path), 0)
         << "an empty answer is a cancel";
-    EXPECT_STREQ(Ui_Popup_Log(), "|No port\nClear|Sure?\nClear|Sure?\nSave Tx1|*.txt\nLoad|*.txt\n");
+    EXPECT_STREQ(Ui_Popup_Log(), "|No port\nClear|Sure?\nClear|Sure?\nSave Tx1|*.txt|*.txt\nLoad|*.txt|*.txt\n");
 }
 
 }  // namespace
