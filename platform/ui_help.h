@@ -29,3 +29,6 @@ int Ui_Simulate_Help_Escape();
 // For tests: the title and button texts of the open help window, one per
 // line ("" when none is open).
 std::string Ui_Help_Window_Texts();
+// For tests: the open help window made WIDTH pixels wide and its page laid
+// out; whether the page then shows a scroll bar across.
+bool Ui_Help_Scrolls_Across(int width);

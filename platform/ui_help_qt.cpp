@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QDialog>
 #include <QTextBrowser>
 #include <QUrl>
@@ -44,6 +45,14 @@ QWidget *make_window(const QString &file, bool found, const QString &topic, cons
     forward->setEnabled(false);
     auto *browser = new QTextBrowser;
     browser->setOpenExternalLinks(true);
+    // The text wraps to the window, but its layout rounds some widths up:
+    // a page a pixel or two wider than the window would show a horizontal
+    // scroll bar that moves nothing.  Only a real overflow (a wide table in
+    // a narrow window) shows one.
+    QScrollBar *across = browser->horizontalScrollBar();
+    QObject::connect(across, &QScrollBar::rangeChanged, browser, [browser](int, int max) {
+        browser->setHorizontalScrollBarPolicy(max <= 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    });
     QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     QObject::connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
@@ -120,4 +129,17 @@ int Ui_Help_Window_Count()
 const char *Ui_Help_Topic_File()
 {
     return sTopicFile.c_str();
+}
+
+bool Ui_Help_Scrolls_Across(int width)
+{
+    QTextBrowser *browser = sWindow ? sWindow->findChild<QTextBrowser *>() : nullptr;
+    if (!browser)
+        return false;
+    sWindow->resize(width, sWindow->height());
+    for (int round = 0; round < 5; ++round) {
+        QApplication::processEvents();
+        (void)browser->document()->size();   // the whole page laid out
+    }
+    return browser->horizontalScrollBar()->isVisible();
 }

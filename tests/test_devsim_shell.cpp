@@ -3,6 +3,8 @@
 #include "tests/support/test_support.h"
 
 #include <csignal>
+#include <cstdio>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,38 @@ TEST_F(DevsimShell, RefusesAPortNumberALiveSimulatorHolds)
     Simulator first(234);
     EXPECT_THROW(Simulator second(234), std::runtime_error);
     EXPECT_EQ(readlink_of(Port_Device_Path(234)), first.pty());
+}
+
+// What orn-devsim says on its error output and its exit status for --com ARG.
+static std::pair<std::string, int> refusal_of(const std::string &arg)
+{
+    std::string cmd = std::string(ORN_DEVSIM_PATH) + " --com " + arg + " 2>&1 >/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string said;
+    char buf[256];
+    while (p && std::fgets(buf, sizeof buf, p))
+        said += buf;
+    int status = p ? pclose(p) : -1;
+    return {said, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(DevsimShell, SaysWhyItCannotTakeAPortNumber)
+{
+    Simulator holder(236);
+    const struct {
+        const char *arg, *said;
+    } cases[] = {
+        {"5", "orn-devsim: --com 5: the number must be 225..256, or auto\n"},
+        {"257", "orn-devsim: --com 257: the number must be 225..256, or auto\n"},
+        {"x", "orn-devsim: --com x: the number must be 225..256, or auto\n"},
+        {"236", "orn-devsim: COM236 is taken by another simulator; pick another number or auto\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        auto [said, status] = refusal_of(c.arg);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST_F(DevsimShell, RefusesAStateFileItCannotRead)

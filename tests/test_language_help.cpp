@@ -237,6 +237,16 @@ TEST_F(Help, EachTriggerOpensItsTopicInOneWindow)
     EXPECT_EQ(Ui_Help_Window_Count(), 1);
 }
 
+TEST_F(Help, PagesWrapToTheWindowWithoutAScrollBarAcross)
+{
+    for (const char *book : kBooks) {
+        ShowHtmlHelp((std::string("..\\help\\ORN.chm::/") + book).c_str(), HH_DISPLAY_TOPIC, 0);
+        ASSERT_EQ(topic(), book);
+        for (int width = 600; width <= 1100; width += 20)
+            EXPECT_FALSE(Ui_Help_Scrolls_Across(width)) << book << " at " << width << " pixels";
+    }
+}
+
 // The words of a help page a reader sees, less what the page marks as
 // shown by the program in English (lang="en") and code, keys and
 // examples (<code>, <kbd>, <pre>); and the local links it holds.
@@ -332,6 +342,10 @@ TEST(HelpPages, ChinesePagesAreChineseAndEveryLinkLeadsSomewhere)
             std::string file = link.substr(0, link.find('#')), id;
             if (link.find('#') != std::string::npos)
                 id = link.substr(link.find('#') + 1);
+            if (file.size() > 4 && file.substr(file.size() - 4) == ".css") {
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << book << " links " << link;
+                continue;
+            }
             const HelpPage &target = file.empty() ? page : pages[file];
             EXPECT_TRUE(file.empty() || pages.count(file)) << book << " links " << link << ", which is no help page";
             if (!id.empty()) {

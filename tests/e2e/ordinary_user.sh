@@ -48,6 +48,7 @@ start_sim() {   # start_sim COM: the simulator as port COM; prints its pty
 chown -R root:root "$work/inst"
 chmod -R a-w "$work/inst"
 for f in bin/orn-config bin/orn-devsim share/orn-config/ui/Tarvox.uir share/orn-config/help/Scan.html \
+         share/orn-config/help/Scan_C.html share/orn-config/help/help.css \
          share/orn-config/pictures/Tx1_M.png share/orn-config/Commands/Example_read_meters.txt \
          share/applications/orn-config.desktop share/metainfo/io.github.orn_config.OrnConfig.metainfo.xml \
          share/icons/hicolor/scalable/apps/orn-config.svg share/icons/hicolor/48x48/apps/orn-config.png \

@@ -29,7 +29,8 @@ for p in qt6-qpa-plugins libqt6widgets6 libqt6uitools6 libqt6charts6 libc6; do
 done
 case "$depends" in *asan*|*ubsan*|*gtest*|*modbus*) fail "the package depends on a test library: $depends" ;; esac
 for f in ./usr/bin/orn-config ./usr/bin/orn-devsim ./usr/share/orn-config/ui/Tarvox.uir \
-         "./usr/share/orn-config/help/ORN Config_C.html" ./usr/share/orn-config/pictures/Tx2_S_C.png \
+         "./usr/share/orn-config/help/ORN Config_C.html" ./usr/share/orn-config/help/Commands_C.html \
+         ./usr/share/orn-config/help/help.css ./usr/share/orn-config/pictures/Tx2_S_C.png \
          ./usr/share/orn-config/Commands/Example_write_drives.txt ./usr/share/applications/orn-config.desktop \
          ./usr/share/metainfo/io.github.orn_config.OrnConfig.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/orn-config.svg ./usr/share/icons/hicolor/256x256/apps/orn-config.png \

@@ -320,7 +320,13 @@ int main(int argc, char **argv)
             if (claim_com(n, name, link))
                 com = n;
         if (!com) {
-            std::fprintf(stderr, "orn-devsim: no free port number for --com %s\n", opt.com.c_str());
+            if (lo < COM_PORT_VIRTUAL_FIRST || lo > COM_PORT_MAX)
+                std::fprintf(stderr, "orn-devsim: --com %s: the number must be %d..%d, or auto\n",
+                             opt.com.c_str(), COM_PORT_VIRTUAL_FIRST, COM_PORT_MAX);
+            else if (lo == hi)
+                std::fprintf(stderr, "orn-devsim: COM%d is taken by another simulator; pick another number or auto\n", lo);
+            else
+                std::fprintf(stderr, "orn-devsim: COM%d..COM%d are all taken; stop a simulator first\n", lo, hi);
             return 1;
         }
         links.push_back(link);
