@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <utility>
 
@@ -48,10 +49,11 @@ TEST_F(DevsimShell, RefusesAPortNumberALiveSimulatorHolds)
     EXPECT_EQ(readlink_of(Port_Device_Path(234)), first.pty());
 }
 
-// What orn-devsim says on its error output and its exit status for --com ARG.
-static std::pair<std::string, int> refusal_of(const std::string &arg)
+// What orn-devsim says on its error output and its exit status for
+// --com ARG (and other arguments after it).
+static std::pair<std::string, int> refusal_of(const std::string &arg, const std::string &more = "")
 {
-    std::string cmd = std::string(ORN_DEVSIM_PATH) + " --com " + arg + " 2>&1 >/dev/null";
+    std::string cmd = "'" + std::string(ORN_DEVSIM_PATH) + "' --com " + arg + " " + more + " 2>&1 >/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     std::string said;
     char buf[256];
@@ -78,6 +80,9 @@ TEST_F(DevsimShell, SaysWhyItCannotTakeAPortNumber)
         EXPECT_EQ(said, c.said);
         EXPECT_EQ(status, 1);
     }
+    // A simulator refused leaves no link of its own behind.
+    EXPECT_EQ(refusal_of("236", "--link '" + path("sim-link") + "'").second, 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(path("sim-link")));
 }
 
 TEST_F(DevsimShell, RefusesAStateFileItCannotRead)

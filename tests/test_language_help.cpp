@@ -342,7 +342,7 @@ TEST(HelpPages, ChinesePagesAreChineseAndEveryLinkLeadsSomewhere)
             std::string file = link.substr(0, link.find('#')), id;
             if (link.find('#') != std::string::npos)
                 id = link.substr(link.find('#') + 1);
-            if (file.size() > 4 && file.substr(file.size() - 4) == ".css") {
+            if (std::filesystem::path(file).extension() == ".css") {
                 EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << book << " links " << link;
                 continue;
             }

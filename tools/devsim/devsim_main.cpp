@@ -288,6 +288,24 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The port numbers --com may take (none with --no-com), refused before
+    // anything is made.
+    int com_lo = 0, com_hi = -1;
+    if (!opt.com.empty()) {
+        com_lo = COM_PORT_VIRTUAL_FIRST;
+        com_hi = COM_PORT_MAX;
+        if (opt.com != "auto") {
+            char *end;
+            long n = std::strtol(opt.com.c_str(), &end, 10);
+            if (*end || n < COM_PORT_VIRTUAL_FIRST || n > COM_PORT_MAX) {
+                std::fprintf(stderr, "orn-devsim: --com %s: the number must be %d..%d, or auto\n",
+                             opt.com.c_str(), COM_PORT_VIRTUAL_FIRST, COM_PORT_MAX);
+                return 1;
+            }
+            com_lo = com_hi = (int)n;
+        }
+    }
+
     int master, slave;
     char name[256];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
@@ -310,23 +328,21 @@ int main(int argc, char **argv)
         links.push_back(opt.link);
     }
     int com = 0;
-    if (!opt.com.empty()) {
+    if (com_lo <= com_hi) {
         make_dirs(Port_Run_Dir());
-        int lo = COM_PORT_VIRTUAL_FIRST, hi = COM_PORT_MAX;
-        if (opt.com != "auto")
-            lo = hi = std::atoi(opt.com.c_str());
         std::string link;
-        for (int n = lo; n <= hi && n >= COM_PORT_VIRTUAL_FIRST && n <= COM_PORT_MAX && !com; ++n)
+        for (int n = com_lo; n <= com_hi && !com; ++n)
             if (claim_com(n, name, link))
                 com = n;
         if (!com) {
-            if (lo < COM_PORT_VIRTUAL_FIRST || lo > COM_PORT_MAX)
-                std::fprintf(stderr, "orn-devsim: --com %s: the number must be %d..%d, or auto\n",
-                             opt.com.c_str(), COM_PORT_VIRTUAL_FIRST, COM_PORT_MAX);
-            else if (lo == hi)
-                std::fprintf(stderr, "orn-devsim: COM%d is taken by another simulator; pick another number or auto\n", lo);
+            if (com_lo == com_hi)
+                std::fprintf(stderr, "orn-devsim: COM%d is taken by another simulator; pick another number or auto\n",
+                             com_lo);
             else
-                std::fprintf(stderr, "orn-devsim: COM%d..COM%d are all taken; stop a simulator first\n", lo, hi);
+                std::fprintf(stderr, "orn-devsim: COM%d..COM%d are all taken; stop a simulator first\n", com_lo,
+                             com_hi);
+            for (const std::string &made : links)
+                unlink(made.c_str());
             return 1;
         }
         links.push_back(link);
