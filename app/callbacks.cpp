@@ -7,6 +7,7 @@
 #include "menu/orn_menu.h"
 #include "panel/failures.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/session_view.h"
 #include "panel/views.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_contract.h"
@@ -22,7 +23,7 @@ static const UiCallbackEntry kCallbacks[] = {
     CONTROL_CB(Write_F),     CONTROL_CB(Read_F),         CONTROL_CB(Read_data_buf_F),
     CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(Buffer_F),           CONTROL_CB(T_W_PARA_F),
     CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
-    CONTROL_CB(Status_F),
+    CONTROL_CB(Status_F),    CONTROL_CB(Cancel_F),
     PANEL_CB(Traffic_Panel_F), CONTROL_CB(Traffic_Pause_F), CONTROL_CB(Traffic_Clear_F),
     CONTROL_CB(Traffic_Filter_F), CONTROL_CB(Traffic_Save_F),
     PANEL_CB(Bufwin_Panel_F), CONTROL_CB(Bufwin_Format_F), CONTROL_CB(Bufwin_Export_F),

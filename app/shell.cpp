@@ -4,8 +4,9 @@
 #include "ui/gui_state.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
-#include "menu/help_topics.h"
+#include "lang/help_topics.h"
 #include "panel/edits.h"
+#include "panel/session_view.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
@@ -27,33 +28,6 @@ static int report_load_failure()
     return -1;
 }
 
-void Scan_Form_initial()
-{
-    int lang = Lang_Read_Setting();
-    gv.lang = lang;   // the scan's own words are in it too
-    Get_Windows_Device_info(Data_File("All_DEV.txt").c_str());
-    Scan_USB_Virtual_ComPort_to_list();
-
-    int item = lang == 1 ? MENUBAR_LANG_TCHINESE : MENUBAR_LANG_ENGLISH;
-    int charset = lang == 1 ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET;
-    SetPanelCharacterSet(gv.panel, charset);
-    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, 1);
-    language_Trans(lang);
-    // The keyboard starts in the port list, on its first port: Enter picks it.
-    SetActiveCtrl(gv.scan, SCAN_COM_LIST);
-}
-
-void Return_To_Scan()
-{
-    gv.lost = false;   // no more looking for the converter from the main panel
-    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
-    Link_Close(gv.link);
-    Remember_Window(gv.panel);
-    HidePanel(gv.panel);
-    Scan_Form_initial();
-    DisplayPanel(gv.scan);
-}
-
 int App_Start()
 {
     App_Register_Callbacks();
@@ -70,7 +44,7 @@ int App_Start()
     if (gv.buffer_panel < 0)
         return report_load_failure();
     gv.menu = GetPanelMenuBar(gv.panel);
-    gv.link.trace = &gv.recorder;   // the last exchanges, for the causes of failures
+    Session_View_Start();
     SetCtrlVal(gv.scan, SCAN_MODE, Recalled_Maximise());
     Scan_Form_initial();
     DisplayPanel(gv.scan);
@@ -105,19 +79,71 @@ int App_Main(int argc, char **argv)
     if (App_Start() != 0)
         return 1;
     App_Run_Loop();
-    // Every way out lets go of the port: a claim left behind would keep it
-    // from the next start and from other programs.
-    CloseCom_All();
+    App_End();
     return 0;
 }
 
+void App_End()
+{
+    // Every way out lets go of the port: a claim left behind would keep it
+    // from the next start and from other programs.  The session stops what
+    // it runs between two exchanges first.
+    Session_View_End();
+    CloseCom_All();
+}
+
+namespace {
+
+// A way out asked while an operation runs: the user says whether to stop
+// it; the way out is taken once it has stopped.
+bool busy_at_the_way_out(void (*again)())
+{
+    if (!Session_Busy())
+        return false;
+    if (ConfirmPopup(Lang_Text(TEXT_BUSY_CLOSE_TITLE, gv.lang), Lang_Text(TEXT_BUSY_CLOSE_QUESTION, gv.lang))) {
+        Ask_Cancel();
+        Session_When_Idle(again);
+    }
+    return true;
+}
+
+void close_main_panel()
+{
+    if (busy_at_the_way_out(close_main_panel))
+        return;
+    Edits_Resolve([] {
+        // The port is closed before the program ends.
+        Ask_Release([] {
+            Remember_Window(gv.panel);
+            DiscardPanel(gv.panel);
+            gv.quit = 1;
+        });
+    });
+}
+
+void exit_program()
+{
+    if (busy_at_the_way_out(exit_program))
+        return;
+    Edits_Resolve([] {
+        Remember_Window(gv.panel);
+        DiscardPanel(gv.panel);
+        DiscardPanel(gv.scan);
+        gv.quit = 1;
+    });
+}
+
+}  // namespace
+
 int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*data2*/)
 {
+    if (event == EVENT_KEYPRESS && data1 == VAL_ESC_VKEY)
+        Ask_Cancel();   // stops first contact
     if (event == EVENT_CLOSE) {
         DiscardPanel(gv.scan);
         gv.quit = 1;
     }
-    if (data1 == VAL_F1_VKEY)
+    if (event == EVENT_KEYPRESS && data1 == VAL_F1_VKEY)
         Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_SCAN_TCHINESE : HELP_SCAN);
     return 0;
 }
@@ -128,12 +154,10 @@ int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int data1, i
     // (its window not active) comes here.
     if (event == EVENT_KEYPRESS && data1 == VAL_F1_VKEY)
         Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_CONTENTS_TCHINESE : HELP_CONTENTS_ENGLISH);
-    if (event == EVENT_CLOSE && Edits_Resolve()) {
-        Link_Close(gv.link);
-        Remember_Window(gv.panel);
-        DiscardPanel(gv.panel);
-        gv.quit = 1;
-    }
+    if (event == EVENT_KEYPRESS && data1 == VAL_ESC_VKEY)
+        Ask_Cancel();   // stops the operation under way
+    if (event == EVENT_CLOSE)
+        close_main_panel();
     if (event == EVENT_VAL_CHANGED)
         Edits_Refresh();
     return 0;
@@ -141,10 +165,5 @@ int ORN_PANEL_F(int /*panel*/, int event, void * /*callback_data*/, int data1, i
 
 void Exit_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
-    if (!Edits_Resolve())
-        return;
-    Remember_Window(gv.panel);
-    DiscardPanel(gv.panel);
-    DiscardPanel(gv.scan);
-    gv.quit = 1;
+    exit_program();
 }

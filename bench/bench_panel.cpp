@@ -1,9 +1,12 @@
-// Read all and one polling tick on the real main panel (offscreen) against
-// the simulated converter: time beyond the mandated waits.  Prints a table.
+// Read all and one data-buffer read on the real main panel (offscreen)
+// against the simulated converter, through the device session, from the
+// request until the outcome is shown: time beyond the mandated waits.
+// Prints a table.
 //   bench_panel STAGE_DIR ORN-DEVSIM-PATH [REPEATS]
 #include "ui/gui_state.h"
 #include "app/shell.h"
 #include "panel/orn_rw_api.h"
+#include "panel/session_view.h"
 #include "modbus/modbus_api.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
@@ -31,6 +34,24 @@ double now_s()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Runs the event loop until the session has ended the operation and its
+// outcome is shown.
+void settle()
+{
+    double until = now_s() + 30;
+    do {
+        ProcessSystemEvents();
+        Sleep_S(0.0005);
+    } while (!Session_Settled() && now_s() < until);
+}
+
+bool status_is(const char *want)
+{
+    char text[128] = "";
+    GetCtrlVal(gv.panel, MAIN_STATUS, text, sizeof text);
+    return std::string(text) == want;
 }
 
 double median(std::vector<double> v)
@@ -77,10 +98,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the panels from %s\n", bin.c_str());
         return 1;
     }
-    gv.link.port = kCom;
-    gv.link.slave = 1;
-    if (Link_Open(gv.link) < 0) {
-        std::fprintf(stderr, "cannot open the simulator's port\n");
+    SessionRequest contact;
+    contact.op = OP_FIRST_CONTACT;
+    contact.port = kCom;
+    gv.session->request(contact);
+    settle();
+    if (!status_is("Read OK")) {
+        std::fprintf(stderr, "cannot reach the simulator's port\n");
         return 1;
     }
     int failures = 0;
@@ -88,15 +112,18 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeats; ++i) {
         double t0 = now_s();
         failures += Read_all_Paras() != 1;
+        settle();
+        failures += !status_is("Read OK");
         read_all.push_back(now_s() - t0);
     }
     for (int i = 0; i < repeats * 4; ++i) {
         double t0 = now_s();
         failures += Read_data_buffer() != 1;
-        ProcessSystemEvents();   // the 500 cell updates reach the screen
+        settle();   // the 500 cell updates are on the panel
+        failures += !status_is("Read buffer OK");
         tick.push_back((now_s() - t0 - ORN_RW_DELAY_S) * 1000);
     }
-    Link_Close(gv.link);
+    Session_View_End();
     kill(sim, SIGTERM);
     waitpid(sim, nullptr, 0);
 
@@ -116,7 +143,7 @@ int main(int argc, char **argv)
                 *std::min_element(read_all.begin(), read_all.end()) / kReadAllFloor);
     std::printf("%-58s %6zu %9.3f ms  (worst %.1f ms)\n", "the machine: a 10 ms sleep wakes late by", late.size(),
                 median(late), *std::max_element(late.begin(), late.end()));
-    std::printf("%-58s %6zu %9.3f ms %10s\n", "polling tick beyond its 0.1 s wait (500 cells)", tick.size(),
+    std::printf("%-58s %6zu %9.3f ms %10s\n", "data-buffer read beyond its 0.1 s wait (500 cells)", tick.size(),
                 median(tick), "<= 10 ms");
     std::printf("failed exchanges: %d\n", failures);
     return failures ? 1 : 0;

@@ -3,9 +3,9 @@
 #include "config/register_map.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
-#include "ui/ui_ids.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,22 +14,35 @@ constexpr int kRowReadReply = 11;   // a row read is answered with 11 bytes
 }  // namespace
 
 // The register map as Read all and Write all move it, in that order, with
-// the panel's control for each setting and its label in both languages.
+// what people call each setting (the panel's labels) in both languages.
 const Setting kSettings[] = {
-    {"device_id", REG_DEVICE_ID, SETTING_REGISTER, 0, false, false, 0, 65535, MAIN_DEVICE_ID, {nullptr, nullptr}},
-    {"mode", REG_MODE, SETTING_REGISTER, 0, false, true, 0, 65535, 0, {nullptr, nullptr}},
-    {"tx1.baud", REG_TX1_BAUD, SETTING_REGISTER, 1, false, true, 0, 65535, MAIN_TX1_BAUD, {"Tx1 Baud rate", "Tx1 鮑率"}},
-    {"tx1.format", REG_TX1_FORMAT, SETTING_REGISTER, 1, false, true, 0, 65535, MAIN_TX1_FORMAT, {"Tx1 RTU", "Tx1 位元形態"}},
-    {"tx1.commands", BLOCK_TX1_COMMANDS, SETTING_TABLE, 1, true, true, 0, 0, MAIN_TX1_COMMANDS, {"Tx1 Command", "Tx1 通訊指令"}},
-    {"tx2.baud", REG_TX2_BAUD, SETTING_REGISTER, 2, false, true, 0, 65535, MAIN_TX2_BAUD, {"Tx2 Baud rate", "Tx2 鮑率"}},
-    {"tx2.format", REG_TX2_FORMAT, SETTING_REGISTER, 2, false, true, 0, 65535, MAIN_TX2_FORMAT, {"Tx2 RTU", "Tx2 位元形態"}},
-    {"tx2.commands", BLOCK_TX2_COMMANDS, SETTING_TABLE, 2, true, true, 0, 0, MAIN_TX2_COMMANDS, {"Tx2 Command", "Tx2 通訊指令"}},
-    {"tx1.timeout", REG_TX1_TIMEOUT, SETTING_REGISTER, 1, true, true, 0, 65535, MAIN_TX1_TIMEOUT, {"Tx1 TimeOut", "Tx1 等待回覆"}},
-    {"tx1.interval", REG_TX1_INTERVAL, SETTING_REGISTER, 1, true, true, 0, 65535, MAIN_TX1_INTERVAL, {"Tx1 Interval", "Tx1 指令間隔"}},
-    {"tx2.timeout", REG_TX2_TIMEOUT, SETTING_REGISTER, 2, true, true, 0, 65535, MAIN_TX2_TIMEOUT, {"Tx2 TimeOut", "Tx2 等待回覆"}},
-    {"tx2.interval", REG_TX2_INTERVAL, SETTING_REGISTER, 2, true, true, 0, 65535, MAIN_TX2_INTERVAL, {"Tx2 Interval", "Tx2 指令間隔"}},
+    {"device_id", REG_DEVICE_ID, SETTING_REGISTER, 0, false, false, 0, 65535, {nullptr, nullptr}},
+    {"mode", REG_MODE, SETTING_REGISTER, 0, false, true, 0, 65535, {nullptr, nullptr}},
+    {"tx1.baud", REG_TX1_BAUD, SETTING_REGISTER, 1, false, true, 0, 65535, {"Tx1 Baud rate", "Tx1 鮑率"}},
+    {"tx1.format", REG_TX1_FORMAT, SETTING_REGISTER, 1, false, true, 0, 65535, {"Tx1 RTU", "Tx1 位元形態"}},
+    {"tx1.commands", BLOCK_TX1_COMMANDS, SETTING_TABLE, 1, true, true, 0, 0, {"Tx1 Command", "Tx1 通訊指令"}},
+    {"tx2.baud", REG_TX2_BAUD, SETTING_REGISTER, 2, false, true, 0, 65535, {"Tx2 Baud rate", "Tx2 鮑率"}},
+    {"tx2.format", REG_TX2_FORMAT, SETTING_REGISTER, 2, false, true, 0, 65535, {"Tx2 RTU", "Tx2 位元形態"}},
+    {"tx2.commands", BLOCK_TX2_COMMANDS, SETTING_TABLE, 2, true, true, 0, 0, {"Tx2 Command", "Tx2 通訊指令"}},
+    {"tx1.timeout", REG_TX1_TIMEOUT, SETTING_REGISTER, 1, true, true, 0, 65535, {"Tx1 TimeOut", "Tx1 等待回覆"}},
+    {"tx1.interval", REG_TX1_INTERVAL, SETTING_REGISTER, 1, true, true, 0, 65535, {"Tx1 Interval", "Tx1 指令間隔"}},
+    {"tx2.timeout", REG_TX2_TIMEOUT, SETTING_REGISTER, 2, true, true, 0, 65535, {"Tx2 TimeOut", "Tx2 等待回覆"}},
+    {"tx2.interval", REG_TX2_INTERVAL, SETTING_REGISTER, 2, true, true, 0, 65535, {"Tx2 Interval", "Tx2 指令間隔"}},
 };
 const int kSettingCount = (int)(sizeof kSettings / sizeof kSettings[0]);
+
+const Setting *Setting_Named(const char *name)
+{
+    for (int i = 0; i < kSettingCount; ++i)
+        if (std::strcmp(kSettings[i].name, name) == 0)
+            return &kSettings[i];
+    return nullptr;
+}
+
+int Setting_Index(const Setting &s)
+{
+    return (int)(&s - kSettings);
+}
 
 bool Mode_Known(int mode) { return mode >= 0 && mode <= 3; }
 bool Mode_Tx1_Master(int mode) { return Mode_Known(mode) && (mode & 1); }
@@ -70,10 +83,17 @@ int read_register(ModbusLink &link, int address, int *value)
     return ORN_RW(link, 3, address, 1, ORN_RW_DELAY_S, value);
 }
 
+const Setting &table_setting(int port)
+{
+    return *Setting_Named(port == 2 ? "tx2.commands" : "tx1.commands");
+}
+
 // Command rows 1-40 of a port's table, each told as it arrives.
 int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObserver &o)
 {
     for (int row = 1; row <= CONFIG_ROWS; ++row) {
+        if (o.stop())
+            return ORN_STOPPED;
         Set_Array(link.frame, link.slave, 3, s.address, row);
         int bytes[6];
         int r = ORN_Read_Array(link, 8, kRowReadReply, 3, bytes);
@@ -88,9 +108,11 @@ int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObser
 }
 
 // Rows 1-40, each with its 0-based row index.
-int write_table(ModbusLink &link, const Setting &s, const PortConfig &port)
+int write_table(ModbusLink &link, const Setting &s, const PortConfig &port, ConfigObserver &o)
 {
     for (int index = 0; index < CONFIG_ROWS; ++index) {
+        if (o.stop())
+            return ORN_STOPPED;
         int bytes[6];
         for (int i = 0; i < 6; ++i)
             bytes[i] = port.commands[(size_t)index][(size_t)i];
@@ -100,8 +122,16 @@ int write_table(ModbusLink &link, const Setting &s, const PortConfig &port)
             return ORN_TIMEOUT;   // no reply is a failed write, not a wrong setting
         if (r < 0)
             return r;
+        o.written(s, index + 1);
     }
     return 1;
+}
+
+int read_register(ModbusLink &link, int address, int *value, ConfigObserver &o)
+{
+    if (o.stop())
+        return ORN_STOPPED;
+    return read_register(link, address, value);
 }
 
 }  // namespace
@@ -111,7 +141,7 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, in
     ConfigObserver &o = observer ? *observer : sSilent;
     o.started(CONFIG_PROGRESS_STEPS);
     int ident = 0, r;
-    if ((r = read_register(link, REG_IDENT, &ident)) <= 0)
+    if ((r = read_register(link, REG_IDENT, &ident, o)) <= 0)
         return r;
     if (ident_word)
         *ident_word = ident;
@@ -129,7 +159,7 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, in
             continue;
         }
         int value = 0;
-        if ((r = read_register(link, s.address, &value)) <= 0)
+        if ((r = read_register(link, s.address, &value, o)) <= 0)
             return r;
         Setting_Value(c, s) = value;
         if (s.address == REG_MODE) {
@@ -145,7 +175,45 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, in
     return 1;
 }
 
-int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer)
+static bool sends_table(const Configuration &c, const Setting &s, unsigned leave_out)
+{
+    return port_master(c.mode, s.port) && !(leave_out & (1u << s.port));
+}
+
+int Config_Write_Count(const Configuration &c, unsigned leave_out)
+{
+    if (!Mode_Known(c.mode))
+        return 0;
+    int n = 0;
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        if (s.written)
+            n += s.kind == SETTING_TABLE ? (sends_table(c, s, leave_out) ? CONFIG_ROWS : 0) : 1;
+    }
+    return n;
+}
+
+int Config_Read_Table(ModbusLink &link, int port, PortConfig &table, ConfigObserver *observer)
+{
+    ConfigObserver &o = observer ? *observer : sSilent;
+    struct Stepping : ConfigObserver {
+        ConfigObserver &outer;
+        explicit Stepping(ConfigObserver &x) : outer(x) {}
+        void row(int p, int r, const CommandRow &b) override
+        {
+            outer.row(p, r, b);
+            outer.step();
+        }
+        bool stop() override { return outer.stop(); }
+    } stepping(o);
+    o.started(CONFIG_ROWS);
+    int r = read_table(link, table_setting(port), table, stepping);
+    if (r > 0)
+        o.finished();
+    return r;
+}
+
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer, unsigned leave_out)
 {
     ConfigObserver &o = observer ? *observer : sSilent;
     o.started(CONFIG_PROGRESS_STEPS);
@@ -157,11 +225,15 @@ int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *obser
             continue;
         int r = 1;
         if (s.kind == SETTING_TABLE) {
-            if (port_master(c.mode, s.port))
-                r = write_table(link, s, Port_Of(c, s.port));
+            if (sends_table(c, s, leave_out))
+                r = write_table(link, s, Port_Of(c, s.port), o);
+        } else if (o.stop()) {
+            r = ORN_STOPPED;
         } else {
             int echo = 0;
             r = ORN_RW(link, 6, s.address, Setting_Value(c, s), ORN_RW_DELAY_S, &echo);
+            if (r > 0)
+                o.written(s, 0);
         }
         if (r <= 0)
             return r;

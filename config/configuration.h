@@ -51,17 +51,21 @@ struct Setting {
     int address;            // register or block address
     SettingKind kind;
     int port;               // 0 the device, 1 Tx1, 2 Tx2
-    bool master_only;       // shown only while its port is master (a table is also read and written only then)
+    bool master_only;       // used only while its port is master (a table is also read and written only then)
     bool written;           // Write all sends it (the device ID has a write of its own)
     int lo, hi;             // the values it takes
-    int control;            // the main panel's control that shows it (0: none; the mode has its toggles)
-    const char *label[2];   // that control's label in English and Traditional Chinese (null: the panel's own)
+    const char *words[2];   // what people call it, in English and Traditional Chinese ("Tx1 baud rate")
 };
 
 // In the order Read all reads them; Write all writes the written ones in
 // the same order.  The identification word is read before them all.
 extern const Setting kSettings[];
 extern const int kSettingCount;
+
+// The setting of a file key ("tx1.baud"), or null.
+const Setting *Setting_Named(const char *name);
+// Its index in kSettings.
+int Setting_Index(const Setting &s);
 
 // A register setting's value in a configuration, by the setting.
 int &Setting_Value(Configuration &c, const Setting &s);
@@ -71,7 +75,8 @@ const PortConfig &Port_Of(const Configuration &c, int port);
 
 // ---- talking to the device ----
 
-// Told as Read all and Write all go along.
+// Told as Read all and Write all go along, and asked before each exchange
+// whether to go on.
 struct ConfigObserver {
     virtual ~ConfigObserver() = default;
     virtual void started(int steps) { (void)steps; }          // the progress runs 0..steps
@@ -80,7 +85,13 @@ struct ConfigObserver {
     virtual void value(const Setting &, int value) { (void)value; }            // a register arrived
     virtual void mode(int mode) { (void)mode; }               // the mode word arrived
     virtual void row(int port, int row, const CommandRow &bytes) { (void)port, (void)row, (void)bytes; }
+    // The converter took a write: a register (row 0) or command row 1-40 of
+    // a table setting.
+    virtual void written(const Setting &, int row) { (void)row; }
     virtual void finished() {}                                // everything went through
+    // True when the operation is to stop before its next exchange: it then
+    // ends with ORN_STOPPED, having done what it did.
+    virtual bool stop() { return false; }
 };
 
 inline constexpr int CONFIG_PROGRESS_STEPS = 15;
@@ -96,8 +107,17 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer = n
 // Writes c (all but the identification and the device ID) with the frames
 // and the order of Write all.  1 on success; 0 when c.mode is not 0-3
 // (nothing is sent); otherwise the first failed exchange's result (a row
-// write that got no reply gives ORN_TIMEOUT).
-int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr);
+// write that got no reply gives ORN_TIMEOUT).  leave_out: the command
+// tables not to send although their port is master (bit 1 Tx1, bit 2 Tx2).
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr, unsigned leave_out = 0);
+inline constexpr unsigned CONFIG_LEAVE_OUT_TX1 = 1u << 1;
+inline constexpr unsigned CONFIG_LEAVE_OUT_TX2 = 1u << 2;
+// The writes Write all sends for c: one a register, one a command row.
+int Config_Write_Count(const Configuration &c, unsigned leave_out = 0);
+
+// Reads the 40 command rows of one port's table (1 Tx1, 2 Tx2) into table,
+// each told as it arrives; a step each.  1, or the failed result.
+int Config_Read_Table(ModbusLink &link, int port, PortConfig &table, ConfigObserver *observer = nullptr);
 
 // Writes the device's own slave address: 1, or the failed result.
 int Config_Write_Device_Id(ModbusLink &link, int device_id);

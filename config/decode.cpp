@@ -27,13 +27,13 @@ std::string format(const char *f, ...)
 
 int word(const std::vector<uint8_t> &b, size_t at) { return at + 1 < b.size() ? b[at] * 256 + b[at + 1] : 0; }
 
-// The setting at a register address, by its panel label where it has one.
+// The setting at a register address, by its words where it has them.
 std::string setting_name(int address, int lang)
 {
     for (int i = 0; i < kSettingCount; ++i)
         if (kSettings[i].address == address && kSettings[i].kind == SETTING_REGISTER) {
-            if (kSettings[i].label[lang ? 1 : 0])
-                return kSettings[i].label[lang ? 1 : 0];
+            if (kSettings[i].words[lang ? 1 : 0])
+                return kSettings[i].words[lang ? 1 : 0];
             return kSettings[i].name;
         }
     return zh(lang) ? format("暫存器 %d", address) : format("register %d", address);

@@ -71,7 +71,12 @@ void TrafficLog::frame(double t_s, TraceDirection direction, const unsigned char
 void TrafficLog::exchange(double start_s, double duration_s, ExchangeKind kind, int result)
 {
     assembler_.exchange(start_s, duration_s, kind, result);
-    entries_.push_back(assembler_.last());
+    add(assembler_.last());
+}
+
+void TrafficLog::add(const ExchangeRecord &r)
+{
+    entries_.push_back(r);
     while (entries_.size() > kept_)
         entries_.pop_front();
     if (on_exchange)

@@ -1,7 +1,6 @@
 // The traffic monitor's record: the last exchanges of the link (a ring of
 // 10,000), each with its frames, meaning, result and duration; the rows a
-// monitor shows of them, and those rows as text or CSV.  Attached to the
-// link only while someone watches: it costs nothing otherwise.
+// monitor shows of them, and those rows as text or CSV.
 #pragma once
 
 #include "modbus/recorder.h"
@@ -32,9 +31,12 @@ std::vector<std::string> Traffic_Cells(const ExchangeRecord &r, double wall_offs
 
 class TrafficLog : public TraceSink {
 public:
-    explicit TrafficLog(size_t kept = TRAFFIC_KEPT) : kept_(kept) {}
+    TrafficLog() = default;
+    explicit TrafficLog(size_t kept) : kept_(kept) {}
     void frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length) override;
     void exchange(double start_s, double duration_s, ExchangeKind kind, int result) override;
+    // An exchange put together elsewhere.
+    void add(const ExchangeRecord &r);
 
     const std::deque<ExchangeRecord> &entries() const { return entries_; }
     void clear() { entries_.clear(); }
@@ -42,7 +44,7 @@ public:
     std::function<void(const ExchangeRecord &)> on_exchange;
 
 private:
-    size_t kept_;
+    size_t kept_ = TRAFFIC_KEPT;
     ExchangeRecorder assembler_;        // puts each exchange's frames together
     std::deque<ExchangeRecord> entries_;
 };

@@ -1,5 +1,6 @@
 #include "config/words.h"
 
+#include "config/configuration.h"
 #include "config/decode.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
@@ -186,4 +187,88 @@ std::string Exchange_Account(const ExchangeRecord &r, int lang)
                   r.duration_s, r.received_s > r.sent_s && r.sent_s > 0 ? r.received_s - r.sent_s : 0.0);
     out += format(zh(lang) ? "結果：%d（%s）\n" : "result: %d (%s)\n", r.result, Orn_Status_Text(r.result));
     return out;
+}
+
+namespace {
+
+// What people call a setting in the words of a stopped Write all.
+std::string step_name(int setting, int lang)
+{
+    if (setting < 0 || setting >= kSettingCount)
+        return "?";
+    const Setting &s = kSettings[setting];
+    if (s.words[zh(lang)])
+        return s.words[zh(lang)];
+    if (std::string(s.name) == "mode")
+        return zh(lang) ? "主從模式" : "mode";
+    return zh(lang) ? "裝置位址" : "device ID";
+}
+
+}  // namespace
+
+std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total, int lang)
+{
+    if (steps.empty())
+        return zh(lang) ? "在第一筆寫入之前就停止了：沒有寫入任何內容。"
+                        : "Stopped before the first write: nothing was written.";
+    // Registers by name; the rows of a table as one range each.
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const WrittenStep &w = steps[i];
+        if (w.row == 0) {
+            parts.push_back(step_name(w.setting, lang));
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < steps.size() && steps[j + 1].setting == w.setting && steps[j + 1].row == steps[j].row + 1)
+            ++j;
+        const Setting &s = kSettings[w.setting];
+        std::string port = s.port == 2 ? "Tx2" : "Tx1";
+        int first = w.row, last = steps[j].row;
+        if (zh(lang))
+            parts.push_back(first == last ? format("%s 第 %d 列", port.c_str(), first)
+                                          : format("%s 第 %d-%d 列", port.c_str(), first, last));
+        else
+            parts.push_back(first == last ? format("%s row %d", port.c_str(), first)
+                                          : format("%s rows %d-%d", port.c_str(), first, last));
+        i = j;
+    }
+    std::string list;
+    for (size_t i = 0; i < parts.size(); ++i)
+        list += (i ? (zh(lang) ? "、" : ", ") : "") + parts[i];
+    int n = (int)steps.size();
+    return zh(lang) ? format("在 %d 筆寫入中完成 %d 筆後停止：已寫入%s；其餘尚未寫入。請再按一次「寫入全部」完成。", total, n,
+                             list.c_str())
+                    : format("Stopped after %d of %d writes: %s %s written; the rest were not. Write all again to "
+                             "finish.",
+                             n, total, list.c_str(), n == 1 ? "was" : "were");
+}
+
+std::string Stopped_Read_Words(int done, int total, int lang)
+{
+    if (total > 0)
+        return zh(lang) ? format("在 %d 筆讀取中完成 %d 筆後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。",
+                                 total, done)
+                        : format("Stopped after %d of %d reads; the panel shows what was read. Read all again to "
+                                 "read everything.",
+                                 done, total);
+    return zh(lang) ? format("完成 %d 筆讀取後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。", done)
+                    : format("Stopped after %d reads; the panel shows what was read. Read all again to read "
+                             "everything.",
+                             done);
+}
+
+std::string Stopped_Contact_Words(int done, int lang)
+{
+    return zh(lang) ? format("完成 %d 筆讀取後停止，尚未連線。要連線請再選一次序列埠。", done)
+                    : format("Stopped after %d reads; nothing is connected. Pick the port again to connect.", done);
+}
+
+std::string Stopped_Table_Words(int port, int done, int lang)
+{
+    const char *name = port == 2 ? "Tx2" : "Tx1";
+    return zh(lang) ? format("%s 指令表讀了 %d 列（共 40 列）後停止；此表標示為「未從此轉換器讀取」。", name, done)
+                    : format("Stopped after %d of 40 rows of the %s command table; it is marked as not read from this "
+                             "converter.",
+                             done, name);
 }

@@ -6,6 +6,7 @@
 #include "modbus/recorder.h"
 
 #include <string>
+#include <vector>
 
 // "COM97 (/dev/ttyACM0)": a port as a user finds it.
 std::string Port_Words(int port);
@@ -27,3 +28,22 @@ std::string Not_A_Converter_Words(int ident_word, int port, int lang);
 // A one-line account of an exchange for people: what was asked, what came,
 // how long it took, what it means.  Multi-line, ends with a line end.
 std::string Exchange_Account(const ExchangeRecord &r, int lang);
+
+// ---- an operation the user stopped ----
+
+// A write the converter took: a register (row 0) or a command row 1-40 of
+// a table, by its setting's index in kSettings.
+struct WrittenStep {
+    int setting;
+    int row;
+};
+// What a stopped Write all did: "Stopped after 23 of 89 writes: mode, Tx1
+// Baud rate, Tx1 RTU, Tx1 rows 1-20 were written; the rest were not. Write
+// all again to finish."
+std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total, int lang);
+// A stopped Read all (reads done of total; total 0 when not known yet).
+std::string Stopped_Read_Words(int done, int total, int lang);
+// A stopped first contact: nothing is connected.
+std::string Stopped_Contact_Words(int done, int lang);
+// A stopped read of one port's command table (rows done of 40).
+std::string Stopped_Table_Words(int port, int done, int lang);

@@ -1,21 +1,17 @@
 #include "discovery/scan_virtual_com_fun.h"
-#include "platform/program_folder.h"
 
+#include "config/session.h"
+#include "config/words.h"
 #include "discovery/port_names.h"
-
+#include "lang/help_topics.h"
+#include "lang/lang_api.h"
+#include "platform/device_list.h"
+#include "platform/program_folder.h"
+#include "platform/serial.h"
+#include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/remembered.h"
 #include "ui/status_text.h"
-#include "panel/orn_rw_api.h"
-#include "panel/edits.h"
-#include "panel/failures.h"
-#include "config/words.h"
-#include "lang/lang_api.h"
-#include "panel/orn_panel_fun.h"
-#include "menu/help_topics.h"
-#include "platform/device_list.h"
-#include "platform/serial.h"
-#include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
 #include <cstdio>
@@ -64,8 +60,9 @@ bool filter_lines(const char *from, const char *to, bool (*keep)(const char *))
 bool names_a_port(const char *line) { return find_COMx(line) != 0; }
 bool names_the_converter(const char *line) { return find_COMx_ORN(line) == 1; }
 
-// The line of "ALL_COM.txt" that names port, "" when none does.
-std::string port_line(int port)
+}  // namespace
+
+std::string Port_Line(int port)
 {
     FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
     char line[kLineMax + 1];
@@ -77,6 +74,8 @@ std::string port_line(int port)
         std::fclose(in);
     return found;
 }
+
+namespace {
 
 // Pass 3: every port of "ALL_COM.txt" that opens goes into the list and
 // into "Com_Num.txt".  Under the list: how many there are, and each port
@@ -166,10 +165,26 @@ int Analysis_Com_F(int /*panel*/, int /*control*/, int event, void * /*callback_
     return 0;
 }
 
+void Scan_Form_initial()
+{
+    int lang = Lang_Read_Setting();
+    gv.lang = lang;   // the scan's own words are in it too
+    Get_Windows_Device_info(Data_File("All_DEV.txt").c_str());
+    Scan_USB_Virtual_ComPort_to_list();
+
+    int item = lang == 1 ? MENUBAR_LANG_TCHINESE : MENUBAR_LANG_ENGLISH;
+    int charset = lang == 1 ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET;
+    SetPanelCharacterSet(gv.panel, charset);
+    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, 1);
+    language_Trans(lang);
+    // The keyboard starts in the port list, on its first port: Enter picks it.
+    SetActiveCtrl(gv.scan, SCAN_COM_LIST);
+}
+
 namespace {
 
-// Opens the picked port, reads the device and its data buffer, and on
-// success trades the scan panel for the main panel.
+// Asks the device session to open the picked port and read the device and
+// its data buffer; on success the main panel takes the scan panel's place.
 void first_contact(int panel, int list)
 {
     int items = 0;
@@ -180,57 +195,16 @@ void first_contact(int panel, int list)
     }
     int port = 0;
     GetCtrlVal(panel, list, &port);
-    char name[16];
-    std::snprintf(name, sizeof name, "COM%d", port);
-    if (int r = OpenCom(port, name); r < 0) {
-        Set_Status(panel, SCAN_STATUS, VAL_RED, "Open USB Com Error");
-        SetCtrlVal(panel, SCAN_DETAIL, Open_Failure_Words(port, r, gv.lang).c_str());
-        Link_Close(gv.link);
-        return;
-    }
+    SessionRequest r;
+    r.op = OP_FIRST_CONTACT;
+    r.port = port;
+    if (!gv.session || !gv.session->request(r))
+        return;   // a first contact under way already
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 1);
     SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_MAX_VALUE, 3);
     SetCtrlVal(panel, SCAN_PROGRESS, 0);
-    gv.link.port = port;
-    gv.link.slave = 1;
     Set_Status(panel, SCAN_STATUS, VAL_BLUE, "Reading");
-    Advance_Progress(panel, SCAN_PROGRESS);
     SetCtrlVal(panel, SCAN_DETAIL, "");
-    if (int r = Read_all_Paras(); r <= 0) {
-        Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        Show_Scan_Failure(r);
-        Link_Close(gv.link);
-        return;
-    }
-    Advance_Progress(panel, SCAN_PROGRESS);
-    if (int r = Read_data_buffer(); r <= 0) {
-        Set_Status(panel, SCAN_STATUS, VAL_RED, "Read error");
-        Show_Scan_Failure(r);
-        Link_Close(gv.link);
-        return;
-    }
-    Advance_Progress(panel, SCAN_PROGRESS);
-    Set_Status(panel, SCAN_STATUS, VAL_DK_GREEN, "OK");
-    Remember_Port(port_line(port));
-    Clear_Failure();
-    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, 0);
-    gv.lost = false;
-    if (!Show_Mode_Warning())
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
-    Edits_Refresh();   // a new converter: nothing on the panel is an edit
-    SetCtrlAttribute(panel, SCAN_PROGRESS, ATTR_VISIBLE, 0);
-    HidePanel(gv.scan);
-    Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");
-    // The main panel comes up on top with the keyboard, where it was last
-    // time, maximised if asked.
-    SetPanelAttribute(gv.panel, ATTR_ACTIVATE_WHEN_DISPLAYED, 1);
-    int maximise = 0;
-    GetCtrlVal(panel, SCAN_MODE, &maximise);
-    Remember_Maximise(maximise);
-    Recall_Window(gv.panel);
-    if (maximise)
-        SetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
-    DisplayPanel(gv.panel);
 }
 
 }  // namespace

@@ -1,7 +1,17 @@
-// Finding the PC's serial ports, and picking the converter's.
+// Finding the PC's serial ports, and picking the converter's: the scan
+// panel.  Picking a port asks the device session for first contact; what
+// comes of it the main panel's side of the session shows
+// (panel/session_view.h).
 #pragma once
 
 #include "discovery/port_names.h"
+
+#include <string>
+
+// (Re)fills the scan panel's port list and restores the saved language.
+void Scan_Form_initial();
+// The line of "ALL_COM.txt" that names port, "" when none does.
+std::string Port_Line(int port);
 
 // Writes one line per present device into file_name; always 0.  When the
 // system's listing cannot be had, the file keeps what an earlier scan left.

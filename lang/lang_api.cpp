@@ -4,6 +4,7 @@
 
 #include "config/configuration.h"
 #include "ui/gui_state.h"
+#include "ui/setting_controls.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
@@ -21,6 +22,7 @@ struct Bilingual {
 constexpr Bilingual kLabels[] = {
     {MAIN_WRITE_ALL, {"Write all", "寫入全部"}},
     {MAIN_READ_ALL, {"Read all", "讀取全部"}},
+    {MAIN_CANCEL, {"Cancel", "取消"}},
     {MAIN_DATA_BUFFER, {"Data Buffer", "內存資料"}},
     {MAIN_OPERATION_TEXT, {"Operation", "操作介面"}},
 };
@@ -275,6 +277,22 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"'%s' is more than a byte", "「%s」超過一個位元組"},
     {"'%s' is not a hex byte", "「%s」不是十六進位的位元組"},
     {"Command tables (*.txt);;All files (*)", "通訊指令表 (*.txt);;所有檔案 (*)"},
+    {"Last read %s", "上次讀取 %s"},
+    {"Polling stopped: %s", "輪詢已停止：%s"},
+    {"Polling waits for the converter to come back", "輪詢暫停，等待轉換器重新連線"},
+    {"%s (not read from this converter)", "%s（未從此轉換器讀取）"},
+    {"Command table not read", "指令表未讀取"},
+    {"The %s command table was not read from this converter: the rows on the panel may not be what it should "
+     "keep.\n\nSend them anyway? No leaves the table out and writes the rest.",
+     "%s 指令表不是從此轉換器讀取的：面板上的列未必是轉換器應保存的內容。\n\n仍要送出嗎？選「否」則略過此表，只寫入其餘設定。"},
+    {"Operation under way", "作業進行中"},
+    {"An operation with the converter is under way. Stop it and close?\n\nWhat was already written stays in the "
+     "converter.",
+     "與轉換器的作業正在進行。要停止作業並關閉嗎？\n\n已寫入的內容會留在轉換器中。"},
+    {"The %s command table was read from the converter.", "已從轉換器讀取 %s 指令表。"},
+    {"Stop the operation under way between two exchanges (Escape)", "在兩次交換之間停止進行中的作業（Esc）"},
+    {"How polling of the data buffer goes: the time of the last read, or why it stopped",
+     "內存資料輪詢的狀況：上次讀取的時間，或停止的原因"},
 };
 
 }  // namespace
@@ -314,11 +332,8 @@ void language_database(int control, int lang, char *text, size_t size)
             std::snprintf(text, size, "%s", l.text[lang]);
             return;
         }
-    for (int i = 0; i < kSettingCount; ++i)
-        if (kSettings[i].control == control && kSettings[i].label[lang]) {
-            std::snprintf(text, size, "%s", kSettings[i].label[lang]);
-            return;
-        }
+    if (const Setting *s = Setting_Of_Control(control); s && s->words[lang])
+        std::snprintf(text, size, "%s", s->words[lang]);
 }
 
 void language_Trans(int lang)
@@ -330,8 +345,8 @@ void language_Trans(int lang)
         if (l.id != MAIN_OPERATION_TEXT)
             SetCtrlAttribute(gv.panel, l.id, ATTR_LABEL_TEXT, l.text[lang]);
     for (int i = 0; i < kSettingCount; ++i)
-        if (kSettings[i].control && kSettings[i].label[lang])
-            SetCtrlAttribute(gv.panel, kSettings[i].control, ATTR_LABEL_TEXT, kSettings[i].label[lang]);
+        if (int control = Setting_Control(kSettings[i]); control && kSettings[i].words[lang])
+            SetCtrlAttribute(gv.panel, control, ATTR_LABEL_TEXT, kSettings[i].words[lang]);
     language_database(MAIN_OPERATION_TEXT, lang, text, sizeof text);
     SetCtrlVal(gv.panel, MAIN_OPERATION_TEXT, text);
     SetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_ON_TEXT, kBufferOnText[lang]);
@@ -370,6 +385,8 @@ void language_Trans(int lang)
         SetCtrlVal(gv.panel, t.id, t.text[lang]);
     for (int aux : {MAIN_TX1_MASTER_AUX2, MAIN_TX2_MASTER_AUX2})
         SetCtrlAttribute(gv.panel, aux, ATTR_TOOLTIP_TEXT, kMsTip[lang]);
+    SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_CANCEL_TIP, lang));
+    SetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_POLL_TIP, lang));
     for (int table : {MAIN_TX1_COMMANDS, MAIN_TX2_COMMANDS})
         for (int column = 1; column <= 4; ++column)
             SetTableColumnLabel(gv.panel, table, column, kCommandHeaders[lang][column - 1]);
@@ -381,6 +398,8 @@ void language_Trans(int lang)
         SetCtrlAttribute(gv.scan, SCAN_MODE, ATTR_LABEL_TEXT, kScanMaximise[lang]);
         SetCtrlAttribute(gv.scan, SCAN_RESCAN, ATTR_LABEL_TEXT, kScanRescan[lang]);
         SetCtrlAttribute(gv.scan, SCAN_STATUS, ATTR_LABEL_TEXT, kScanStatus[lang]);
+        SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_LABEL_TEXT, Lang_Text(TEXT_CANCEL, lang));
+        SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_CANCEL_TIP, lang));
     }
     // The function column shows each command's name; the cells keep its code.
     static const char *const functions[2][6] = {

@@ -99,6 +99,17 @@ enum LangText {
     TEXT_FILE_MORE_THAN_A_BYTE,   // %s what stood there
     TEXT_FILE_NOT_HEX,        // %s what stood there
     TEXT_COMMAND_FILTER,      // the file dialogs' filter of command tables
+    TEXT_POLL_LAST_READ,      // %s the time of the last read of the data buffer
+    TEXT_POLL_STOPPED,        // %s why polling stopped
+    TEXT_POLL_WAITS,          // polling waits for a lost converter
+    TEXT_TABLE_NOT_READ,      // %s the table's label: its table was not read from this converter
+    TEXT_NOT_READ_TITLE,      // the question before Write all sends such a table
+    TEXT_NOT_READ_QUESTION,   // %s the port
+    TEXT_BUSY_CLOSE_TITLE,    // the question before closing while an operation runs
+    TEXT_BUSY_CLOSE_QUESTION,
+    TEXT_TABLE_READ,          // %s the port: its table was read on switching it to master
+    TEXT_CANCEL_TIP,          // the Cancel button's tooltip
+    TEXT_POLL_TIP,            // the polling line's tooltip
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -3,10 +3,11 @@
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "lang/lang_api.h"
-#include "menu/dialog_folder.h"
+#include "ui/dialog_folder.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/status_text.h"
@@ -44,44 +45,6 @@ std::string with_extension(std::string path)
     return path;
 }
 
-// Reads the converter into c without touching the panel (its progress
-// indicator aside): 1, or the failed result.
-class ProgressOnly : public ConfigObserver {
-public:
-    void started(int steps) override
-    {
-        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
-        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_MAX_VALUE, steps);
-        SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
-    }
-    void step() override { Advance_Progress(gv.panel, MAIN_PROGRESS); }
-    void finished() override { SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0); }
-};
-
-int read_device(Configuration &c)
-{
-    int polling = 0;
-    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &polling);
-    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 0);
-    if (Link_Open(gv.link) < 0) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-        return -1;
-    }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, gv.lang == LANG_TCHINESE ? "讀取中" : "Reading");
-    ProgressOnly progress;
-    c = gv.device;
-    int r = Config_Read(gv.link, c, &progress);
-    if (r > 0)
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, gv.lang == LANG_TCHINESE ? "讀取成功" : "Read OK");
-    else
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, gv.lang == LANG_TCHINESE ? "讀取錯誤" : "Read Error");
-    if (polling)
-        SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
-    else
-        Link_Close(gv.link);
-    return r;
-}
-
 std::string lines_of(const std::vector<std::string> &lines)
 {
     std::string out;
@@ -112,11 +75,10 @@ void Save_Config_F(int, int, void *, int)
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, format(TEXT_CONFIG_NOT_SAVED, error).c_str());
 }
 
-void Open_Config_F(int, int, void *, int)
+namespace {
+
+void open_config()
 {
-    // What the panel holds and the converter does not is the user's to keep.
-    if (!Edits_Resolve())
-        return;
     DialogFolder folder(FolderKind::configurations);
     char path[kPathMax];
     if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
@@ -140,11 +102,10 @@ void Open_Config_F(int, int, void *, int)
         TextPopup(text(TEXT_CONFIG_REMARKS), lines_of(remarks).c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
 }
 
-void Compare_Config_F(int, int, void *, int)
+// The converter, as just read, against the panel.
+void show_comparison()
 {
-    Configuration device;
-    if (read_device(device) <= 0)
-        return;
+    const Configuration &device = gv.model.held;
     Configuration panel = Panel_Take_Configuration();
     int shown_id = 0;
     GetCtrlVal(gv.panel, MAIN_DEVICE_ID, &shown_id);
@@ -161,4 +122,22 @@ void Compare_Config_F(int, int, void *, int)
     if (lines.empty())
         lines.push_back(text(TEXT_COMPARE_SAME));
     TextPopup(text(TEXT_COMPARE_TITLE), lines_of(lines).c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+}
+
+}  // namespace
+
+void Open_Config_F(int, int, void *, int)
+{
+    // What the panel holds and the converter does not is the user's to keep.
+    if (!Session_Busy())
+        Edits_Resolve(open_config);
+}
+
+void Compare_Config_F(int, int, void *, int)
+{
+    // The converter is read without touching the panel, then compared.
+    Ask_Compare_Read([](int result) {
+        if (result > 0)
+            show_comparison();
+    });
 }

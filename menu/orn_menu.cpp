@@ -7,9 +7,9 @@
 #include "panel/edits.h"
 #include "panel/views.h"
 #include "menu/command_files.h"
-#include "menu/dialog_folder.h"
+#include "ui/dialog_folder.h"
 #include "lang/lang_api.h"
-#include "menu/help_topics.h"
+#include "lang/help_topics.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 

@@ -3,6 +3,7 @@
 #include "panel/command_row.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
+#include "ui/setting_controls.h"
 #include "ui/ui_ids.h"
 
 #include <cstdio>
@@ -31,8 +32,8 @@ constexpr PortControls kPorts[3] = {
 void show_master_only(int port, bool master)
 {
     for (int i = 0; i < kSettingCount; ++i)
-        if (kSettings[i].port == port && kSettings[i].master_only && kSettings[i].control)
-            show(kSettings[i].control, master);
+        if (kSettings[i].port == port && kSettings[i].master_only && Setting_Control(kSettings[i]))
+            show(Setting_Control(kSettings[i]), master);
     for (int caption : port == 1 ? kTx1Captions : kTx2Captions)
         show(caption, master);
 }
@@ -83,8 +84,8 @@ void Panel_Show_Mode(int mode)
 
 void Panel_Show_Setting(const Setting &s, int value)
 {
-    if (s.kind == SETTING_REGISTER && s.control)
-        SetCtrlVal(gv.panel, s.control, value);
+    if (int control = Setting_Control(s); s.kind == SETTING_REGISTER && control)
+        SetCtrlVal(gv.panel, control, value);
 }
 
 void Panel_Show_Row(int port, int row, const CommandRow &bytes)
@@ -107,7 +108,7 @@ void Panel_Show_Configuration(const Configuration &c)
     Panel_Show_Mode(c.mode);
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
-        if (s.control == MAIN_DEVICE_ID || !s.control)
+        if (!s.written || !Setting_Control(s))
             continue;
         if (s.kind == SETTING_REGISTER) {
             Panel_Show_Setting(s, Setting_Value(c, s));
@@ -133,25 +134,33 @@ int Panel_Mode_Of_Toggles()
     return -1;
 }
 
+PortRole Panel_Role_Of_Toggles(int port)
+{
+    const PortControls &p = kPorts[port == 2 ? 2 : 1];
+    int master = toggle(p.master), slave = toggle(p.slave);
+    return master && !slave ? ROLE_MASTER : slave && !master ? ROLE_SLAVE : ROLE_NONE;
+}
+
 Configuration Panel_Take_Configuration()
 {
     Configuration c;
-    c.ident = gv.device.ident;
-    c.device_id = gv.device.device_id;
+    c.ident = gv.model.held.ident;
+    c.device_id = gv.model.held.device_id;
     c.mode = Panel_Mode_Of_Toggles();
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
-        if (!s.control || s.control == MAIN_DEVICE_ID)
+        int control = Setting_Control(s);
+        if (!control || !s.written)
             continue;
         if (s.kind == SETTING_REGISTER) {
             int value = 0;
-            GetCtrlVal(gv.panel, s.control, &value);
+            GetCtrlVal(gv.panel, control, &value);
             Setting_Value(c, s) = value;
             continue;
         }
         for (int row = 1; row <= CONFIG_ROWS; ++row) {
             int b[6];
-            Command_Row_Take(gv.panel, s.control, row, b);
+            Command_Row_Take(gv.panel, control, row, b);
             CommandRow &dst = Port_Of(c, s.port).commands[(size_t)row - 1];
             for (int k = 0; k < 6; ++k)
                 dst[(size_t)k] = (uint8_t)b[k];

@@ -3,7 +3,7 @@
 // master port shows) lives here and nowhere else.
 #pragma once
 
-#include "config/configuration.h"
+#include "config/device_model.h"
 
 // Toggles, pictures and what each port shows as master, for a mode word;
 // a word outside 0-3 shows neither port as master or slave.
@@ -23,6 +23,8 @@ void Panel_Show_Configuration(const Configuration &c);
 
 // The mode word the four toggles stand for, or -1 when they form none.
 int Panel_Mode_Of_Toggles();
+// One port's role as its two toggles give it (1 Tx1, 2 Tx2).
+PortRole Panel_Role_Of_Toggles(int port);
 // What the panel shows, as a configuration: the mode from the toggles (-1
 // when they form no choice), the identification and device ID as the
 // device last said.

@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "config/words.h"
 #include "lang/lang_api.h"
+#include "panel/session_view.h"
 #include "platform/orn_status.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -29,12 +30,12 @@ std::string formatted(LangText t, const std::string &value)
 
 std::string cause_of(int result, bool write_all)
 {
-    const ExchangeRecord &last = gv.recorder.last();
+    const ExchangeRecord &last = gv.last_exchange;
     if (result == CONFIG_NOT_A_CONVERTER && last.valid && last.result > 0)
-        return Not_A_Converter_Words(gv.ident_word, gv.link.port, gv.lang);
+        return Not_A_Converter_Words(gv.model.ident_word, gv.port, gv.lang);
     if (result == 0 && write_all)
         return text(TEXT_SETTING_CAUSE);
-    return Failure_Words(result, last.valid ? &last : nullptr, gv.link.port, gv.lang);
+    return Failure_Words(result, last.valid ? &last : nullptr, gv.port, gv.lang);
 }
 
 void set_detail(int panel, int control, const std::string &cause)
@@ -62,25 +63,6 @@ std::string file_text(const char *name)
     return t.empty() ? "(empty)" : t;
 }
 
-void look_for_the_converter(bool on)
-{
-    gv.lost = on;
-    SetCtrlAttribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED, on ? 1 : 0);
-}
-
-// The converter's port opens again: say so; nothing is read or written
-// until the user asks.
-bool try_reconnect()
-{
-    if (Link_Open(gv.link) < 0)
-        return false;
-    Link_Close(gv.link);
-    look_for_the_converter(false);
-    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, gv.lang == LANG_TCHINESE ? "已重新連線" : "Connected again");
-    set_detail(gv.panel, MAIN_DETAIL, formatted(TEXT_RECONNECTED, Port_Words(gv.link.port)));
-    return true;
-}
-
 }  // namespace
 
 void Clear_Failure()
@@ -97,11 +79,19 @@ void Show_Failure(int result, bool write_all)
         Clear_Failure();
         return;
     }
-    gv.cause = cause_of(result, write_all);
+    Show_Cause(cause_of(result, write_all));
+}
+
+void Show_Cause(const std::string &cause)
+{
+    gv.cause = cause;
     gv.headline = status_text();
     set_detail(gv.panel, MAIN_DETAIL, gv.cause);
-    if (result == COM_ERR_GONE || result == COM_ERR_NO_DEVICE)
-        look_for_the_converter(true);
+}
+
+void Show_Note(const std::string &note)
+{
+    set_detail(gv.panel, MAIN_DETAIL, note);
 }
 
 void Show_Scan_Failure(int result)
@@ -122,44 +112,36 @@ void Converter_Lost(int open_result)
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
     // A port that was there and is not: unplugged, as the user would say.
     int result = open_result == COM_ERR_NO_DEVICE ? COM_ERR_GONE : open_result;
-    gv.cause = Failure_Words(result, nullptr, gv.link.port, gv.lang);
+    gv.cause = Failure_Words(result, nullptr, gv.port, gv.lang);
     gv.headline = "check USB Virtual COM";
     set_detail(gv.panel, MAIN_DETAIL, gv.cause);
-    look_for_the_converter(true);
 }
 
 void Reconnect_F(int, int, void *, int)
 {
-    if (try_reconnect())
-        return;
-    int r = Link_Open(gv.link);
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-    set_detail(gv.panel, MAIN_DETAIL,
-               r == COM_ERR_NO_DEVICE ? formatted(TEXT_STILL_LOST, Port_Words(gv.link.port))
-                                      : Open_Failure_Words(gv.link.port, r, gv.lang));
-    look_for_the_converter(true);
+    // The session looks at once: "Connected again", or why not.
+    Ask_Reconnect();
 }
 
 int Reconnect_T_F(int, int control, int event, void *, int, int)
 {
-    if (event != EVENT_TIMER_TICK)
-        return 0;
-    if (!gv.lost) {
+    // The session looks for a lost converter by itself; a tick of this
+    // timer asks it to look now.
+    if (event == EVENT_TIMER_TICK) {
         SetCtrlAttribute(gv.panel, control, ATTR_ENABLED, 0);
-        return 0;
+        Ask_Reconnect();
     }
-    try_reconnect();
     return 0;
 }
 
 void Details_F(int, int, void *, int)
 {
     std::string out;
-    if (gv.cause.empty() && !gv.recorder.last_failed().valid) {
+    if (gv.cause.empty() && !gv.last_failed.valid) {
         out = std::string(text(TEXT_DETAILS_NONE)) + "\n";
     } else {
         out = gv.headline + "\n" + gv.cause + "\n\n";
-        out += std::string(text(TEXT_DETAILS_LAST)) + "\n" + Exchange_Account(gv.recorder.last_failed(), gv.lang);
+        out += std::string(text(TEXT_DETAILS_LAST)) + "\n" + Exchange_Account(gv.last_failed, gv.lang);
     }
     std::string folder = Data_Folder().empty() ? "." : Data_Folder();
     out += "\n" + formatted(TEXT_DETAILS_FILES, folder) + "\n";

@@ -1,18 +1,18 @@
 #include "panel/orn_panel_fun.h"
 
 #include "ui/gui_state.h"
-#include "ui/services.h"
+#include "ui/remembered.h"
 #include "ui/status_text.h"
+#include "discovery/scan_virtual_com_fun.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
 #include "panel/orn_rw_api.h"
+#include "panel/session_view.h"
 #include "panel/table_menus.h"
 #include "config/register_map.h"
 #include "lang/lang_api.h"
-#include "menu/help_topics.h"
-#include "modbus/modbus_api.h"
-#include "platform/serial.h"
+#include "lang/help_topics.h"
 #include "platform/ui_toolkit.h"
 #include "ui/ui_ids.h"
 
@@ -26,63 +26,32 @@ const char *in_language(const char *english, const char *chinese)
     return gv.lang == LANG_TCHINESE ? chinese : english;
 }
 
-// Opens the converter's port; when it cannot, the panel stays as it is and
-// the converter is looked for (false).
-bool open_port()
+// Write all of what the panel shows; without a Master/Slave choice nothing
+// is sent and the status says why.
+void write_all()
 {
-    int r = Link_Open(gv.link);
-    if (r >= 0)
-        return true;
-    Converter_Lost(r);
-    return false;
-}
-
-bool polling_runs()
-{
-    int enabled = 0;
-    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
-    return enabled != 0;
-}
-
-void set_polling(bool on)
-{
-    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, on ? 1 : 0);
-}
-
-// Read all and Write all: pause polling, open the port, and leave the
-// transfer to the timer's tick, after this callback has returned.
-void start_action(int timer)
-{
-    bool was_polling = polling_runs();
-    if (was_polling)
-        set_polling(false);
-    if (!open_port())
-        return;
-    // Read all puts the converter's values on the panel: edits not written
-    // are the user's to keep, write or drop first (once the converter is
-    // known to be there).
-    if (timer == MAIN_READ_TIMER && !Edits_Resolve()) {
-        if (was_polling)
-            set_polling(true);
-        return;
+    if (Write_all_Paras() == 0) {
+        Show_Write_Outcome(0);
+        Show_Failure(0, true);
+        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+        SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
     }
-    SetCtrlAttribute(gv.panel, timer, ATTR_ENABLED, 1);
-}
-
-// After Read all or Write all: polling resumes on the open port when its
-// toggle is on; otherwise the port is closed.
-void end_action(int panel, int timer)
-{
-    int polling_wanted = 0;
-    GetCtrlVal(gv.panel, MAIN_READ_BUFFER, &polling_wanted);
-    if (!polling_wanted)
-        Link_Close(gv.link);
-    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 0);
-    if (polling_wanted)
-        set_polling(true);
 }
 
 }  // namespace
+
+void Return_To_Scan()
+{
+    // The session lets go of the port first (a tick under way ends); then
+    // the scan may open every port, that one too.
+    Ask_Release([] {
+        gv.lost = false;
+        Remember_Window(gv.panel);
+        HidePanel(gv.panel);
+        Scan_Form_initial();
+        DisplayPanel(gv.scan);
+    });
+}
 
 void Show_Write_Outcome(int r)
 {
@@ -106,45 +75,44 @@ bool Show_Mode_Warning_For(int mode)
 
 bool Show_Mode_Warning()
 {
-    return Show_Mode_Warning_For(gv.device.mode);
+    return Show_Mode_Warning_For(gv.model.held.mode);
 }
 
 void M_scan_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*panel*/)
 {
-    if (Edits_Resolve())
-        Return_To_Scan();
+    if (!Session_Busy())
+        Edits_Resolve(Return_To_Scan);
 }
 
 int Read_F(int, int, int event, void *, int, int)
 {
-    if (event == EVENT_COMMIT)
-        start_action(MAIN_READ_TIMER);
+    if (event != EVENT_COMMIT || Session_Busy())
+        return 0;
+    // Read all puts the converter's values on the panel: edits not written
+    // are the user's to keep, write or drop first, once the converter is
+    // known to be there.
+    if (Edits_Refresh() == 0)
+        Read_all_Paras();
+    else
+        Ask_Check_Port([](int) { Edits_Resolve([] { Read_all_Paras(); }); });
     return 0;
 }
 
 int Write_F(int, int, int event, void *, int, int)
 {
-    if (event == EVENT_COMMIT)
-        start_action(MAIN_WRITE_TIMER);
+    if (event == EVENT_COMMIT && !Session_Busy())
+        write_all();
     return 0;
 }
 
+// The one-shot timers of Read all and Write all: the session runs both off
+// the window's thread, so the buttons ask it at once; a tick asks the same.
 int T_R_PARA_F(int panel, int control, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    int r = Read_all_Paras();
-    if (r > 0) {
-        Clear_Failure();
-        if (!Show_Mode_Warning())
-            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
-    } else {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
-        Show_Failure(r);
-    }
-    end_action(panel, control);
-    Edits_Refresh();
+    SetCtrlAttribute(panel, control, ATTR_ENABLED, 0);
+    Read_all_Paras();
     return 0;
 }
 
@@ -152,12 +120,8 @@ int T_W_PARA_F(int panel, int control, int event, void *, int, int)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
-    int r = Write_all_Paras();
-    Show_Write_Outcome(r);
-    Show_Failure(r, true);
-    end_action(panel, control);
-    Edits_Refresh();
+    SetCtrlAttribute(panel, control, ATTR_ENABLED, 0);
+    write_all();
     return 0;
 }
 
@@ -181,6 +145,11 @@ int Tx_state_F(int panel, int control, int event, void *, int, int)
     // The device ID follows the new pair of roles; no pair leaves it as it is.
     if (int mode = Panel_Mode_Of_Toggles(); mode >= 0)
         Panel_Show_Device_Id_For_Mode(mode);
+    Edits_Refresh();
+    // A table the converter has not shown us yet is read now, to be seen
+    // before anything is written over it.
+    if (master)
+        Session_Port_Became_Master(tx1 ? 1 : 2);
     return 0;
 }
 
@@ -190,41 +159,15 @@ int ORN_ID_change(int panel, int control, int event, void *, int, int)
         return 0;
     int id = 0;
     GetCtrlVal(panel, control, &id);
-    if (id == gv.device.device_id)
+    int held = gv.model.held.device_id;
+    if (id == held)
         return 0;
     // The converter's own address on its field bus: nothing is written
     // until the user has said yes to exactly this change.
     char question[512];
-    std::snprintf(question, sizeof question, Lang_Text(TEXT_ID_QUESTION, gv.lang), gv.device.device_id, id, gv.device.device_id);
-    if (!ConfirmPopup(Lang_Text(TEXT_ID_QUESTION_TITLE, gv.lang), question)) {
-        SetCtrlVal(panel, control, gv.device.device_id);
-        return 0;
-    }
-    bool was_polling = polling_runs();
-    if (was_polling)
-        set_polling(false);
-    // The port is opened as the buttons open it: a write needs it, whatever
-    // the last action left.
-    if (!open_port()) {
-        SetCtrlVal(panel, control, gv.device.device_id);
-        return 0;
-    }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
-    if (int r = Config_Write_Device_Id(gv.link, id); r < 0) {
-        // The field shows what the converter still has.
-        SetCtrlVal(panel, control, gv.device.device_id);
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Write Error");
-        Show_Failure(r);
-        Link_Close(gv.link);
-        return 0;
-    }
-    gv.device.device_id = id;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
-    Clear_Failure();
-    if (was_polling)
-        set_polling(true);
-    else
-        Link_Close(gv.link);
+    std::snprintf(question, sizeof question, Lang_Text(TEXT_ID_QUESTION, gv.lang), held, id, held);
+    if (Session_Busy() || !ConfirmPopup(Lang_Text(TEXT_ID_QUESTION_TITLE, gv.lang), question) || !Ask_Write_Id(id))
+        SetCtrlVal(panel, control, held);
     return 0;
 }
 

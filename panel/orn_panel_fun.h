@@ -1,6 +1,13 @@
 // The main panel's buttons, toggles, device-ID field, tables and timers,
-// and the menu's return to the scan panel.
+// and the menu's return to the scan panel: thin entries into the device
+// session (panel/session_view.h), which does the work off the window's
+// thread.
 #pragma once
+
+// Back from the main panel to the scan panel: the session lets go of the
+// port, the main panel hides, the ports are scanned again and the scan
+// panel shows.
+void Return_To_Scan();
 
 // After a Read all that succeeded: when the converter reported a mode word
 // the program does not know, says in the status what the user must do

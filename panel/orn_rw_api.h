@@ -1,19 +1,16 @@
-// The device's configuration on the main panel: Read all and the data
-// buffer with its polling.
+// The device's configuration on the main panel: Read all, Write all and the
+// data buffer with its polling, as entries into the device session, which
+// runs them off the window's thread and shows their outcome as it comes.
 #pragma once
 
-// Reads the whole configuration into the main panel over the converter's
-// link (its port open), showing values as they arrive: 1 when all was read
-// (it is then what the program knows the device holds); -1 for a device
-// that is not the converter; otherwise the first failed transfer's result.
+// Asks for Read all: 1 when it started, 0 while another operation runs.
 int Read_all_Paras();
-// Writes the configuration shown on the main panel into the device over the
-// link: 1 when all was written (it is then what the device holds); 0 when
-// the Master/Slave toggles form no valid combination (nothing sent);
-// otherwise the negative result of the first failed transfer (a row write
-// that got no reply gives ORN_TIMEOUT).
+// Asks for Write all of what the main panel shows: 1 when it started; 0
+// when the Master/Slave toggles form no valid combination (nothing is
+// sent); -1 while another operation runs.
 int Write_all_Paras();
-// Reads the 500-word data buffer into its table: 1, or the failed result.
+// Asks for one read of the 500-word data buffer: 1 when it started, 0
+// while another operation runs.
 int Read_data_buffer();
 
 int Read_data_buf_F(int panel, int control, int event, void *callback_data, int data1, int data2);

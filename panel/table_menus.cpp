@@ -2,7 +2,7 @@
 
 #include "config/command_rows_text.h"
 #include "lang/lang_api.h"
-#include "menu/help_topics.h"
+#include "lang/help_topics.h"
 #include "panel/command_row.h"
 #include "panel/edits.h"
 #include "platform/ui_toolkit.h"

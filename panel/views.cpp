@@ -2,7 +2,7 @@
 
 #include "config/traffic.h"
 #include "lang/lang_api.h"
-#include "menu/dialog_folder.h"
+#include "ui/dialog_folder.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
@@ -101,6 +101,8 @@ void rebuild_table()
 
 void on_exchange(const ExchangeRecord &r)
 {
+    if (!shown(gv.traffic_panel))
+        return;   // kept all the same: the monitor shows it when it opens
     if (!paused() && Traffic_Shown(r, (TrafficFilter)filter())) {
         append_row(r);
         ShowTableRow(gv.traffic_panel, TRAFFIC_TABLE, rows_shown());
@@ -239,10 +241,9 @@ void Views_Language()
 void View_Traffic_F(int, int, void *, int)
 {
     if (!shown(gv.traffic_panel)) {
-        // Watching starts now; while the window is closed, nothing is kept.
-        gv.traffic_wall_s = Wall_Clock_S() - Monotonic_S();
+        // The exchanges since start-up are kept whether the window is open
+        // or not: it shows them all when it opens.
         gv.traffic.on_exchange = on_exchange;
-        gv.recorder.set_next(&gv.traffic);
         traffic_language();
         rebuild_table();
     }
@@ -251,10 +252,8 @@ void View_Traffic_F(int, int, void *, int)
 
 int Traffic_Panel_F(int panel, int event, void *, int, int)
 {
-    if (event == EVENT_CLOSE) {
-        gv.recorder.set_next(nullptr);
-        HidePanel(panel);
-    }
+    if (event == EVENT_CLOSE)
+        HidePanel(panel);   // the exchanges go on being kept
     return 0;
 }
 

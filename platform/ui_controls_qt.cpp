@@ -296,6 +296,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value)
             return UI_ERR_BAD_ATTRIBUTE;
         set_marked(*c, value != 0);
         return 0;
+    case ATTR_DIMMED:
+        if (c->kind == KIND_TIMER)
+            return UI_ERR_BAD_ATTRIBUTE;
+        w->setEnabled(value == 0);
+        return 0;
     case ATTR_ENABLED:
         if (c->kind != KIND_TIMER || !c->timer)
             return UI_ERR_BAD_ATTRIBUTE;
@@ -374,6 +379,16 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value)
         if (c->kind != KIND_TIMER || !c->timer)
             return UI_ERR_BAD_ATTRIBUTE;
         *value = c->timer->isActive() ? 1 : 0;
+        return 0;
+    case ATTR_INTERVAL:
+        if (c->kind != KIND_TIMER || !c->timer)
+            return UI_ERR_BAD_ATTRIBUTE;
+        *value = c->timer->interval();
+        return 0;
+    case ATTR_DIMMED:
+        if (c->kind == KIND_TIMER)
+            return UI_ERR_BAD_ATTRIBUTE;
+        *value = c->widget->isEnabled() ? 0 : 1;
         return 0;
     case ATTR_MARKED:
         *value = c->marked ? 1 : 0;
@@ -787,6 +802,10 @@ int SetMenuBarAttribute(int menubar, int id, int attribute, int value)
     QAction *item = menu_item(menubar, id);
     if (!item)
         return UI_ERR_BAD_ID;
+    if (attribute == ATTR_DIMMED) {
+        item->setEnabled(value == 0);
+        return 0;
+    }
     if (attribute != ATTR_CHECKED)
         return UI_ERR_BAD_ATTRIBUTE;
     item->setCheckable(true);
@@ -824,7 +843,13 @@ int GetMenuBarAttribute(int menubar, int id, int attribute, int *value)
     QAction *item = menu_item(menubar, id);
     if (!item)
         return UI_ERR_BAD_ID;
-    if (attribute != ATTR_CHECKED || !value)
+    if (!value)
+        return UI_ERR_BAD_VALUE;
+    if (attribute == ATTR_DIMMED) {
+        *value = item->isEnabled() ? 0 : 1;
+        return 0;
+    }
+    if (attribute != ATTR_CHECKED)
         return UI_ERR_BAD_ATTRIBUTE;
     *value = item->isChecked() ? 1 : 0;
     return 0;

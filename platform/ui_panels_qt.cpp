@@ -52,6 +52,7 @@ std::map<int, UiMenuBar> sMenuBars;                 // their menu bars by handle
 int sNextPanel = 1;                                 // next panel handle
 int sNextMenuBar = 1;                               // next menu bar handle
 bool sInCallback = false;                           // a callback is running
+void (*sTurnHook)() = nullptr;                      // run at the end of each turn of the event queue
 std::string sLoadError;                             // why the last LoadPanel failed
 
 // Makes the panel files' number fields and rings as the toolkit's own.
@@ -127,6 +128,11 @@ bool PanelEvents::eventFilter(QObject *watched, QEvent *event)
         if (!find_owner(watched, panel, control))
             break;
         UiControl *c = control ? Ui_Control(panel, control) : nullptr;
+        if (key->key() == Qt::Key_Escape) {
+            // To the panel; whatever has the keyboard (an editor) still gets it.
+            Ui_Dispatch(panel, 0, EVENT_KEYPRESS, VAL_ESC_VKEY, 0);
+            break;
+        }
         if (key->key() == Qt::Key_F1) {
             // To the control that has a callback, otherwise to the panel.
             if (c && c->callback)
@@ -858,6 +864,16 @@ int ProcessSystemEvents()
         return UI_ERR_NO_APP;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (sTurnHook && !sInCallback) {
+        sInCallback = true;
+        sTurnHook();
+        sInCallback = false;
+    }
     write_layout();
     return 0;
+}
+
+void Ui_Set_Turn_Hook(void (*hook)())
+{
+    sTurnHook = hook;
 }

@@ -73,6 +73,10 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
             QTest::keyClick(p->top, Qt::Key_F1);
             return 0;
         }
+        if (input == INPUT_KEY_ESCAPE) {
+            QTest::keyClick(p->top, Qt::Key_Escape);
+            return 0;
+        }
         if (input == INPUT_SHORTCUT && data1 >= 'A' && data1 <= 'Z') {
             // Shortcuts answer in the active window only, and the key goes
             // where the keyboard is, as a person's does.
@@ -110,6 +114,9 @@ int Ui_Simulate(int panel, int control, int input, int data1, int data2)
         return 0;
     case INPUT_KEY_F1:
         QTest::keyClick(w, Qt::Key_F1);
+        return 0;
+    case INPUT_KEY_ESCAPE:
+        QTest::keyClick(w, Qt::Key_Escape);
         return 0;
     case INPUT_KEY_ENTER: {
         // To the control, or to what has the keyboard inside it (a cell's editor).

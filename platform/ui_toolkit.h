@@ -20,6 +20,7 @@ enum UiEvent {
     EVENT_VAL_CHANGED = 7,     // to the panel: the user changed a control's value (data1 its id)
 };
 inline constexpr int VAL_F1_VKEY = 0x1000;   // data1 of EVENT_KEYPRESS for F1
+inline constexpr int VAL_ESC_VKEY = 0x1001;  // ... for Escape (to the panel; the key goes on to its control too)
 
 // ---- control and panel attributes ----
 enum UiAttribute {
@@ -40,6 +41,8 @@ enum UiAttribute {
     ATTR_FILL_COLOR,      // table cells: background, 0xRRGGBB or -1 for none
     ATTR_TITLE,           // panels: the window's title (text)
     ATTR_TOOLTIP_TEXT,    // controls: what shows when the mouse rests on it (text; its label too)
+    ATTR_DIMMED,          // controls and menu items: shown greyed, taking no input
+    ATTR_INTERVAL,        // timer controls: milliseconds between ticks (read only)
 };
 inline constexpr int VAL_NO_ZOOM = 0;
 inline constexpr int VAL_MAXIMIZE = 1;
@@ -211,6 +214,10 @@ int ClipboardGetText(char *text, size_t size);
 // Runs what is pending (input, timer ticks) through the callbacks, one
 // callback at a time, each to completion.
 int ProcessSystemEvents();
+// A function the event queue runs at the end of each turn, as one more
+// callback (never while another runs): what the program does between two
+// turns, such as taking news from another thread.  Null for none.
+void Ui_Set_Turn_Hook(void (*hook)());
 
 // ---- folders ----
 int SetDir(const char *path);   // negative when the folder cannot be entered
@@ -235,6 +242,7 @@ enum UiInput {
     INPUT_EDIT_CELL,   // a double click on table cell row data1, column data2: its editor opens
     INPUT_FOCUS,       // the keyboard goes to the control, as a click into it would give it
     INPUT_SELECT_CELL, // Ctrl+click on table cell row data1, column data2: added to the selection
+    INPUT_KEY_ESCAPE,  // Escape to the control (or the panel)
 };
 int Ui_Simulate(int panel, int control, int input, int data1, int data2);
 // Types text on the keyboard into whatever has the keyboard in the panel,

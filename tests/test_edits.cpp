@@ -145,6 +145,7 @@ TEST_F(Edits, EveryWayThatWouldDropEditsAsksFirst)
     type_into(MAIN_TX1_INTERVAL, "778");
     Ui_Script_Answer("1");
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    settle();
     run_for(0.4);
     EXPECT_EQ(panel_visible(gv.scan), 1);
     sim_->stop();
@@ -167,6 +168,7 @@ TEST_F(Edits, AGoneConverterKeepsThePanelAndItsEditsWithoutAQuestion)
     // Back to the port list is the user's choice, and asks.
     Ui_Script_Answer("2");
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    settle();
     EXPECT_NE(std::string(Ui_Popup_Log()).find("Changes not written|"), std::string::npos);
     EXPECT_EQ(panel_visible(gv.scan), 1);
 }
@@ -208,6 +210,7 @@ TEST_F(Edits, AConfigurationSavedAndOpenedComesBackAsEditsNotWrites)
     // whose function byte (7) the panel can only show as "N".
     Ui_Popup_Log();
     Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_COMPARE);
+    settle();
     std::string compared = Ui_Popup_Log();
     EXPECT_EQ(compared.rfind("Compare with device|", 0), 0u) << compared;
     for (const char *line : {"\ntx1.timeout: converter 1111, panel 4321\n",

@@ -286,28 +286,31 @@ TEST_F(PortAsFound, ALineReadingNothingIsNotAVanishedDevice)
     Link_Close(link);
 }
 
-// The trace of the program's own link during first contact.
+// What the window kept of the session's exchanges during first contact.
 using TracedReadAll = device_ui::DeviceUi;
 
 TEST_F(TracedReadAll, TheTraceHoldsExactlyTheBytesOnTheLine)
 {
-    Recorder trace;
-    gv.link.trace = &trace;
     device(state(3));
     pick();
-    gv.link.trace = nullptr;
     ASSERT_EQ(panel_visible(gv.panel), 1);
     std::vector<std::string> rx, tx;
     for (const std::string &line : sim_->log_lines(path("traffic.log"))) {
         std::string hex = line.substr(line.find(' ', 3) + 1);
         (line.rfind("rx", 0) == 0 ? rx : tx).push_back(hex);
     }
-    EXPECT_EQ(trace.of(TRACE_SENT), rx);
-    EXPECT_EQ(trace.of(TRACE_RECEIVED), tx);
-    EXPECT_TRUE(trace.of(TRACE_DROPPED).empty());
-    ASSERT_EQ(trace.exchanges.size(), 92u) << "Read all in mode 3, then the data buffer";
-    EXPECT_EQ(trace.exchanges[0], (std::pair<ExchangeKind, int>{EXCHANGE_REGISTERS, 1}));
-    EXPECT_EQ(trace.exchanges[5], (std::pair<ExchangeKind, int>{EXCHANGE_ROW_READ, 1}));
+    std::vector<std::string> sent, received;
+    for (const ExchangeRecord &r : gv.traffic.entries()) {
+        sent.push_back(To_Hex(r.request));
+        received.push_back(To_Hex(r.reply));
+        EXPECT_TRUE(r.dropped.empty());
+    }
+    EXPECT_EQ(sent, rx);
+    EXPECT_EQ(received, tx);
+    ASSERT_EQ(gv.traffic.entries().size(), 92u) << "Read all in mode 3, then the data buffer";
+    EXPECT_EQ(gv.traffic.entries()[0].kind, EXCHANGE_REGISTERS);
+    EXPECT_EQ(gv.traffic.entries()[5].kind, EXCHANGE_ROW_READ);
+    EXPECT_EQ(gv.traffic.entries()[5].result, 1);
 }
 
 }  // namespace

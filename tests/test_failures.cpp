@@ -66,6 +66,7 @@ TEST_F(Failures, EachDeviceFaultGivesItsCauseInBothLanguages)
             }
             Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
             Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+            settle();
             sim_.reset();
         }
     }

@@ -52,8 +52,7 @@ TEST_F(FirstContact, PickingTheConverterShowsItsWholeConfiguration)
         ASSERT_EQ(v, device_word(i)) << "word " << i;
     }
     EXPECT_EQ(attribute(gv.panel, MAIN_DEVICE_ID, ATTR_VISIBLE), 0) << "both masters: no device ID";
-    EXPECT_EQ(gv.link.port, kCom);
-    EXPECT_EQ(gv.link.slave, 1);
+    EXPECT_EQ(gv.port, kCom);
     EXPECT_EQ(Open_In_Other_Process(kCom), COM_ERR_BUSY) << "the port stays open";
     int zoom = -1;
     GetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, &zoom);
@@ -134,6 +133,7 @@ TEST_F(FirstContact, ModesDecideWhatIsShownAndWhichTablesAreRead)
         EXPECT_EQ(value(gv.panel, MAIN_TX1_MASTER), c.tx1);
         EXPECT_EQ(value(gv.panel, MAIN_TX2_SLAVE), !c.tx2);
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }
@@ -161,18 +161,18 @@ TEST_F(FirstContact, EmptyListSaysSoAndOpensNothing)
     Ui_Script_Answer("");
     Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
     EXPECT_EQ(std::string(Ui_Popup_Log()), "|no COM port available\n");
-    EXPECT_EQ(gv.link.port, 0);
+    EXPECT_EQ(gv.port, 0);
     EXPECT_EQ(panel_visible(gv.scan), 1);
 }
 
 TEST_F(FirstContact, PortGoneSinceTheScan)
 {
     device(state(3));
-    gv.link.port = 225;   // an earlier pick
+    gv.port = 225;   // an earlier pick
     sim_->stop();
     pick();
     EXPECT_EQ(status(gv.scan, SCAN_STATUS), "Open USB Com Error #FF0000");
-    EXPECT_EQ(gv.link.port, 225) << "the failed port is never recorded";
+    EXPECT_EQ(gv.port, 225) << "the failed port is never recorded";
     EXPECT_EQ(attribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE), 0);
     EXPECT_EQ(panel_visible(gv.scan), 1);
 }
@@ -186,8 +186,7 @@ TEST_F(FirstContact, AnotherDeviceIsRefusedAtTheIdentificationWord)
     EXPECT_EQ(value(gv.scan, SCAN_PROGRESS), 1);
     EXPECT_EQ(attribute(gv.scan, SCAN_PROGRESS, ATTR_VISIBLE), 1);
     EXPECT_EQ(text(gv.panel, MAIN_REG1F00_TEXT), "0x00");
-    EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 1);
-    EXPECT_EQ(value(gv.panel, MAIN_PROGRESS), 0);
+    EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 0) << "the scan panel shows the progress";
     EXPECT_EQ(panel_visible(gv.panel), 0);
     EXPECT_TRUE(port_free()) << "the port is closed again";
     EXPECT_EQ(requests().size(), 1u) << "nothing is read after the identification word";
@@ -211,7 +210,6 @@ TEST_F(FirstContact, TimeOutOnTx1Row17StopsThereWithRowsBeforeItShown)
         EXPECT_EQ(slave, 255) << "row " << r << " keeps what it showed";
     }
     EXPECT_EQ(value(gv.panel, MAIN_TX2_BAUD), 0) << "nothing after the failing row is touched";
-    EXPECT_EQ(value(gv.panel, MAIN_PROGRESS), 6);
     EXPECT_EQ(requests().size(), 22u);
     EXPECT_TRUE(port_free());
 }
@@ -232,6 +230,7 @@ TEST_F(FirstContact, MaximisedWhenAskedAndEnterPicksAsAClickDoes)
     device(state(0));
     SetCtrlVal(gv.scan, SCAN_MODE, 1);
     Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_KEY_ENTER, 0, 0);
+    settle();
     EXPECT_EQ(panel_visible(gv.panel), 1);
     int zoom = -1;
     GetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, &zoom);
@@ -263,25 +262,29 @@ protected:
     }
 };
 
-TEST_F(Polling, OnTicksFillTheTableOffReadsOnceMore)
+TEST_F(Polling, OnTicksFillTheTableOffStopsThem)
 {
     connect();
     int before = buffer_reads();
     toggle();
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Reading buffer #0000FF");
     run_for(1.3);
     int during = buffer_reads() - before;
     EXPECT_GE(during, 2);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer OK #008000");
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Last read ", 0), 0u) << text(gv.panel, MAIN_POLL_TEXT);
+    EXPECT_EQ(gv.session->state(), SESSION_POLLING);
     char on_text[32];
     GetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_ON_TEXT, on_text, sizeof on_text);
     EXPECT_STREQ(on_text, "Reading");
     toggle();
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "--- #000000");
+    run_for(0.2);   // a tick under way when it was switched off ends
     int at_off = buffer_reads();
     run_for(1.2);
-    EXPECT_EQ(buffer_reads(), at_off + 1) << "exactly one more read";
-    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "--- #000000");
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(buffer_reads(), at_off) << "no read after switching off";
+    EXPECT_EQ(gv.session->state(), SESSION_IDLE);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "");
     EXPECT_EQ(Open_In_Other_Process(kCom), COM_ERR_BUSY) << "switching off never closes the port";
 }
 
@@ -291,8 +294,10 @@ TEST_F(Polling, FailedTickStopsWithReadBufferError)
     toggle();
     run_for(2.0);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
-    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1) << "the toggle still shows on";
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0) << "the toggle is off";
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Polling stopped: No reply within", 0), 0u)
+        << text(gv.panel, MAIN_POLL_TEXT);
+    EXPECT_EQ(gv.session->state(), SESSION_IDLE);
     EXPECT_TRUE(port_free());
     int reads = buffer_reads();
     run_for(0.8);
@@ -302,9 +307,11 @@ TEST_F(Polling, FailedTickStopsWithReadBufferError)
 TEST_F(Polling, SwitchingOnWithThePortGoneKeepsThePanelAndSaysWhy)
 {
     connect();
-    CloseCom(kCom);
+    Ui_Simulate(gv.panel, MAIN_READ_ALL, INPUT_CLICK, 0, 0);
+    run_for(0.1);   // Read all closes the port at its end
     sim_->stop();
     toggle();
+    run_for(0.3);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("The converter on COM230 (", 0), 0u) << text(gv.panel, MAIN_DETAIL);
     EXPECT_NE(text(gv.panel, MAIN_DETAIL).find(") was unplugged. Plug it in again; your values are kept."),
@@ -312,8 +319,7 @@ TEST_F(Polling, SwitchingOnWithThePortGoneKeepsThePanelAndSaysWhy)
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
     EXPECT_EQ(panel_visible(gv.panel), 1) << "the panel stays, with everything on it";
     EXPECT_EQ(panel_visible(gv.scan), 0);
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
-    EXPECT_EQ(attribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED), 1) << "and the converter is looked for";
+    EXPECT_EQ(gv.session->state(), SESSION_LOST) << "and the converter is looked for";
 }
 
 }  // namespace

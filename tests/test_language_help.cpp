@@ -2,6 +2,7 @@
 // panels offscreen.
 #include "ui/gui_state.h"
 #include "app/shell.h"
+#include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
 #include "platform/serial.h"
 #include "platform/ui_help.h"

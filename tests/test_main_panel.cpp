@@ -126,6 +126,7 @@ TEST_F(MainPanel, WriteAllFailuresSayWhatWentWrong)
         EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 1) << "left where it stopped";
         EXPECT_TRUE(port_free()) << "the port is closed after the action";
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }
@@ -180,6 +181,7 @@ TEST_F(MainPanel, ToggleSwitchesAPortAndHidesTheDeviceIdOnlyForTwoMasters)
     };
     for (auto &s : steps) {
         click(s.toggle);
+        settle();
         EXPECT_EQ(value(gv.panel, s.toggle), 1);
         EXPECT_EQ(value(gv.panel, s.partner), 0);
         for (auto [id, shown] : s.shown)
@@ -187,10 +189,25 @@ TEST_F(MainPanel, ToggleSwitchesAPortAndHidesTheDeviceIdOnlyForTwoMasters)
     }
     // A toggle that is on stays on, and nothing moves.
     click(MAIN_TX2_MASTER);
+    settle();
     EXPECT_EQ(value(gv.panel, MAIN_TX2_MASTER), 1);
     EXPECT_EQ(value(gv.panel, MAIN_TX2_SLAVE), 0);
     EXPECT_EQ(attribute(gv.panel, MAIN_TX2_COMMANDS, ATTR_VISIBLE), 1);
-    EXPECT_EQ(frames_since_connect().size(), 0u) << "nothing reaches the device before Write all";
+    // A port switched to master shows the converter's own table, read once
+    // (the converter was in mode 0: neither table was read before); nothing
+    // is written before Write all.
+    auto frames = frames_since_connect();
+    ASSERT_EQ(frames.size(), 80u);
+    for (int i = 0; i < 80; ++i) {
+        char f[32];
+        std::snprintf(f, sizeof f, "01 03 00 %02X 00 %02X", i < 40 ? 5 : 8, i % 40 + 1);
+        EXPECT_EQ(frames[(size_t)i], frame(f)) << i;
+    }
+    for (int r = 1; r <= 40; ++r) {
+        EXPECT_EQ(table_row(MAIN_TX1_COMMANDS, r), expected_row(1, r));
+        EXPECT_EQ(table_row(MAIN_TX2_COMMANDS, r), expected_row(2, r));
+    }
+    EXPECT_EQ(text(gv.panel, MAIN_CHANGES), "1 change not written") << "Tx2's role, not its rows";
 }
 
 TEST_F(MainPanel, DeviceIdIsWrittenAtOnceAlsoAfterReadAll)
@@ -200,18 +217,19 @@ TEST_F(MainPanel, DeviceIdIsWrittenAtOnceAlsoAfterReadAll)
     connected_requests_ = requests().size();
     Ui_Script_Answer("1");
     Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 42, 0);
+    settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
     click(MAIN_READ_ALL);
     run_for(1.5);
     EXPECT_TRUE(port_free()) << "Read all closed the port";
     Ui_Script_Answer("1");
     Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 43, 0);
+    settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000") << "the field reopens the port";
     auto frames = frames_since_connect();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front(), write_frame(2, 42)) << "slave address 1, register 2";
     EXPECT_EQ(frames.back(), write_frame(2, 43));
-    EXPECT_EQ(gv.link.slave, 1);
     EXPECT_NE(saved_state().find("device_id = 43\n"), std::string::npos);
 }
 
@@ -221,12 +239,13 @@ TEST_F(MainPanel, DeviceIdWriteThatFailsSaysWriteError)
     pick();
     Ui_Script_Answer("1");
     Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 300, 0);
+    settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
     EXPECT_EQ(value(gv.panel, MAIN_DEVICE_ID), 17) << "the field shows what the converter still has";
     EXPECT_TRUE(port_free());
 }
 
-TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterIt)
+TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterItWithoutHidingItsOutcome)
 {
     connect();
     auto buffer_reads = [&] {
@@ -237,20 +256,36 @@ TEST_F(MainPanel, PollingPausesForEachActionAndRunsOnAfterIt)
     };
     click(MAIN_READ_BUFFER);
     run_for(0.7);
-    for (int action : {MAIN_READ_ALL, MAIN_WRITE_ALL}) {
-        SCOPED_TRACE(action);
-        click(action);
-        EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0) << "paused while the action runs";
-        run_for(0.3);
-        EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1) << "running again";
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer OK #008000") << "switching polling on was the last action";
+    const struct { int action; const char *outcome; } actions[] = {
+        {MAIN_READ_ALL, "Read OK #008000"}, {MAIN_WRITE_ALL, "Write OK #008000"}};
+    for (auto &a : actions) {
+        SCOPED_TRACE(a.action);
+        size_t before_action = frames_since_connect().size();
+        click(a.action);
+        UiTree::run_for(0.05);   // the action's timer ticks; the session takes it
+        EXPECT_EQ(gv.session->state(), SESSION_BUSY) << "paused while the action runs";
+        settle();
+        // No tick among the action's own exchanges (one under way when it
+        // was asked for may end first).
+        auto frames = frames_since_connect();
+        size_t first = before_action;
+        while (first < frames.size() && frames[first] == "01 03 00 09 01 F4 95 DF")
+            ++first;
+        for (size_t i = first; i < first + (a.action == MAIN_READ_ALL ? 91u : 89u) && i < frames.size(); ++i)
+            EXPECT_NE(frames[i], "01 03 00 09 01 F4 95 DF") << "a tick within the action, request " << i;
+        EXPECT_EQ(gv.session->state(), SESSION_POLLING) << "running again";
         int before = buffer_reads();
         run_for(1.2);
         EXPECT_GT(buffer_reads(), before) << "and still reading";
-        EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer OK #008000");
+        EXPECT_EQ(status(gv.panel, MAIN_STATUS), a.outcome) << "the action's outcome stays";
+        EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Last read ", 0), 0u) << "polling shows itself beside its toggle";
     }
     Ui_Script_Answer("1");
     Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_SET_VALUE, 9, 0);
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    settle();
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
+    EXPECT_EQ(gv.session->state(), SESSION_POLLING);
     int before = buffer_reads();
     run_for(1.2);
     EXPECT_GT(buffer_reads(), before);
@@ -266,7 +301,7 @@ TEST_F(MainPanel, KeyboardShortcutsPressTheButtons)
     Ui_Simulate(gv.panel, 0, INPUT_SHORTCUT, 'B', 0);
     run_for(0.1);
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1);
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 1);
+    EXPECT_EQ(gv.session->state(), SESSION_POLLING);
 }
 
 TEST_F(MainPanel, NothingMovesWhileTheStatusDetailChangesAndProgressCome)

@@ -39,6 +39,7 @@ TEST_F(Remembered, TheLastPortIsSelectedFirstWhileItIsThere)
     const std::string converter = Recalled_Port();
     EXPECT_NE(converter.find("(COM230)"), std::string::npos) << converter;
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    settle();
 
     // Another port read from last time is picked over the converter's...
     Simulator other(231);
@@ -62,7 +63,8 @@ TEST_F(Remembered, TheMaximiseTickAndTheWindowPlaceComeBack)
         pick();
         ASSERT_EQ(panel_visible(gv.panel), 1);
         EXPECT_EQ(Recalled_Maximise(), maximise);
-        Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);   // back to the scan: the place is kept
+        Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();   // back to the scan: the place is kept
         const std::string place = Setting_Get("window/main");
         EXPECT_FALSE(place.empty());
 
@@ -78,6 +80,7 @@ TEST_F(Remembered, TheMaximiseTickAndTheWindowPlaceComeBack)
         // Where exactly is for a real screen (the desk test moves it there).
         EXPECT_EQ(SetPanelPlace(gv.panel, place), 0) << "a place the window takes";
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }
@@ -103,6 +106,7 @@ TEST_F(Remembered, ASpoiledSettingsFileIsAFirstRun)
         menu(MENUBAR_TX1_SAVE, "t1");
         EXPECT_TRUE(File_Exists(path("Commands/t1.txt"))) << "a folder that is gone is passed over";
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }

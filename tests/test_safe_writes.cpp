@@ -44,6 +44,7 @@ protected:
     void reconnect(int mode, const std::string &extra = "")
     {
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
         connect(mode, extra);
     }
@@ -210,6 +211,7 @@ TEST_F(SafeWrites, TheSlaveAddressIsWrittenOnlyAfterTheUserSaysYes)
             Ui_Simulate(gv.panel, MAIN_TX1_BAUD, INPUT_FOCUS, 0, 0);
         else
             Ui_Simulate(gv.panel, MAIN_DEVICE_ID, INPUT_KEY_ENTER, 0, 0);
+        settle();
         std::string log = Ui_Popup_Log();
         if (c.question == "?") {
             EXPECT_NE(log.find("Slave address|"), std::string::npos);
@@ -223,6 +225,7 @@ TEST_F(SafeWrites, TheSlaveAddressIsWrittenOnlyAfterTheUserSaysYes)
         }
         Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }
@@ -242,8 +245,12 @@ TEST_F(SafeWrites, AConverterInAnUnknownModeGetsNothingFromWriteAll)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Setting Error #FF0000");
     EXPECT_TRUE(sent().empty()) << "not the earlier converter's mode, not its hidden tables";
 
-    // Choosing one port is not enough; choosing both writes that mode.
+    // Choosing one port is not enough; choosing both writes that mode.  A
+    // port chosen as master first shows the converter's own table, read now.
     click(MAIN_TX1_MASTER);
+    settle();
+    EXPECT_EQ(sent().size(), 40u) << "the Tx1 table, read";
+    mark_ = requests().size();
     click(MAIN_WRITE_ALL);
     run_for(0.3);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Setting Error #FF0000");
@@ -283,6 +290,7 @@ TEST_F(SafeWrites, ABufferReplyWithTheWrongByteCountChangesNothing)
         for (int i = 1; i <= 500; ++i)
             ASSERT_EQ(cell(MAIN_DATA_BUFFER, i, 1), 4242) << "word " << i;
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+        settle();
         sim_.reset();
     }
 }

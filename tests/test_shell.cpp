@@ -2,6 +2,8 @@
 // out, the return to scan, and a panel file that is missing.
 #include "ui/gui_state.h"
 #include "app/shell.h"
+#include "discovery/scan_virtual_com_fun.h"
+#include "panel/session_view.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
 #include "platform/serial.h"
@@ -11,8 +13,7 @@
 
 #include <filesystem>
 
-#include <pty.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -25,24 +26,27 @@ protected:
         ASSERT_GT(gv.panel, 0);
         ASSERT_GT(gv.menu, 0);
     }
-    // A port held open as after first contact: a pty standing in for the
-    // converter, as COM240.
+    // The port held open after first contact with the simulated converter
+    // on COM240, the main panel shown.
     void connect_port()
     {
-        char name[256];
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        ASSERT_EQ(symlink(name, Port_Device_Path(240).c_str()), 0);
-        gv.link.port = 240;
-        gv.link.slave = 1;
-        ASSERT_EQ(Link_Open(gv.link), 0);
+        Com_Set_Default_Timeout(0.3);
+        sim_ = std::make_unique<Simulator>(240);
+        SessionRequest r;
+        r.op = OP_FIRST_CONTACT;
+        r.port = 240;
+        ASSERT_TRUE(gv.session->request(r));
+        double until = Now_S() + 10;
+        do
+            pump();
+        while (!Session_Settled() && Now_S() < until);
+        ASSERT_EQ(visible(gv.panel), 1) << "connected";
     }
     void TearDown() override
     {
+        Session_View_End();
         CloseCom(240);
-        if (master_ >= 0) {
-            close(master_);
-            close(slave_);
-        }
+        sim_.reset();
         UiTree::TearDown();
     }
     bool port_open() { return CloseCom(240) == 0 && OpenCom(240, "COM240") == 0; }
@@ -64,7 +68,7 @@ protected:
             Delay(0.005);
         }
     }
-    int master_ = -1, slave_ = -1;
+    std::unique_ptr<Simulator> sim_;
 };
 
 TEST_F(Shell, StartsOnTheScanPanelInTheSavedLanguage)
@@ -109,8 +113,6 @@ TEST_F(Shell, ClosingTheMainPanelClosesThePortAndEnds)
 {
     start();
     connect_port();
-    HidePanel(gv.scan);
-    DisplayPanel(gv.panel);
     Ui_Simulate(gv.panel, 0, INPUT_CLOSE, 0, 0);
     App_Run_Loop();
     EXPECT_EQ(gv.quit, 1);
@@ -123,8 +125,6 @@ TEST_F(Shell, ExitDiscardsBothPanelsAndLeavesThePortAlone)
 {
     start();
     connect_port();
-    HidePanel(gv.scan);
-    DisplayPanel(gv.panel);
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_EXIT);
     App_Run_Loop();
     EXPECT_EQ(gv.quit, 1);
@@ -138,22 +138,20 @@ TEST_F(Shell, ScanMenuReturnsToTheScanPanel)
     start();
     connect_port();
     Write_Text_File(path("bin/Lang_type.txt"), "1");
-    HidePanel(gv.scan);
-    DisplayPanel(gv.panel);
-    SetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, 1);
-    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
-    // Read at once: a tick on the closed port, once events run, would stop
-    // the polling by itself.
-    int enabled = 0;
-    GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED, &enabled);
-    EXPECT_EQ(enabled, 1) << "the timers are not touched";
+    Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);   // polling runs
     pump();
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
+    double until = Now_S() + 5;
+    do
+        pump();
+    while (visible(gv.scan) != 1 && Now_S() < until);
     EXPECT_EQ(visible(gv.panel), 0);
     EXPECT_EQ(visible(gv.scan), 1);
     EXPECT_EQ(CloseCom(240), COM_ERR_NOT_OPEN) << "the port was closed";
     EXPECT_EQ(gv.lang, 1) << "the saved language is applied again";
     EXPECT_EQ(checked(MENUBAR_LANG_TCHINESE), 1);
-    EXPECT_EQ(gv.link.port, 240) << "the port number is kept";
+    EXPECT_EQ(gv.port, 240) << "the port number is kept";
+    EXPECT_EQ(gv.session->state(), SESSION_IDLE) << "polling ended with the return";
     EXPECT_EQ(gv.quit, 0);
 }
 

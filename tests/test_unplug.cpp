@@ -25,24 +25,17 @@ protected:
             sim_->kill_hard();
         });
     }
-    // Runs the event loop until the action's one-shot timer has ticked.
-    void run_action(int timer)
-    {
-        double until = Now_S() + 5;
-        while (attribute(gv.panel, timer, ATTR_ENABLED) == 1 && Now_S() < until) {
-            ProcessSystemEvents();
-            Delay(0.01);
-        }
-    }
     // Plugs the converter in again, re-scans and picks it: Read OK.
     void replug_and_connect()
     {
         sim_.reset();
         sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt")});
-        if (panel_visible(gv.panel) == 1)
+        if (panel_visible(gv.panel) == 1) {
             Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
-        else
+            settle();
+        } else {
             Ui_Simulate(gv.scan, SCAN_RESCAN, INPUT_CLICK, 0, 0);
+        }
         int n = 0;
         GetNumListItems(gv.scan, SCAN_COM_LIST, &n);
         ASSERT_EQ(n, 1) << "the converter is listed again";
@@ -58,7 +51,7 @@ TEST_F(Unplug, DuringReadAll)
     Ui_Simulate(gv.panel, MAIN_READ_ALL, INPUT_CLICK, 0, 0);
     std::thread unplug = unplug_after(0.6);
     double t0 = Now_S();
-    run_action(MAIN_READ_TIMER);
+    settle();
     unplug.join();
     EXPECT_LT(Now_S() - t0, 3.0) << "the program does not hang";
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read Error #FF0000");
@@ -93,9 +86,9 @@ TEST_F(Unplug, TheConverterComingBackIsFoundAndTheEditsStay)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("Connected again to COM230 (", 0), 0u) << text(gv.panel, MAIN_DETAIL);
     EXPECT_TRUE(requests().empty()) << "no re-read on its own";
-    EXPECT_EQ(attribute(gv.panel, MAIN_RECONNECT_TIMER, ATTR_ENABLED), 0);
+    EXPECT_EQ(gv.session->state(), SESSION_IDLE) << "no longer looking";
     Ui_Simulate(gv.panel, MAIN_WRITE_ALL, INPUT_CLICK, 0, 0);
-    run_action(MAIN_WRITE_TIMER);
+    settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL), "");
     sim_->stop();
@@ -107,7 +100,7 @@ TEST_F(Unplug, DuringWriteAll)
     connect();
     Ui_Simulate(gv.panel, MAIN_WRITE_ALL, INPUT_CLICK, 0, 0);
     std::thread unplug = unplug_after(0.6);
-    run_action(MAIN_WRITE_TIMER);
+    settle();
     unplug.join();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
     EXPECT_EQ(CloseCom(kCom), COM_ERR_NOT_OPEN) << "the program closed the port";
@@ -122,14 +115,40 @@ TEST_F(Unplug, DuringPolling)
     sim_->kill_hard();
     run_for(1.2);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
-    EXPECT_EQ(attribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_ENABLED), 0);
-    // Switching polling off and on again finds the port gone: the panel
-    // stays and says so.
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling waits for the converter to come back");
+    EXPECT_EQ(gv.session->state(), SESSION_LOST);
+    // Switching polling on again finds the port gone: the panel stays and
+    // says so.
     Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);
-    Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);
+    run_for(0.1);
     EXPECT_EQ(panel_visible(gv.panel), 1);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "check USB Virtual COM #000000");
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
     replug_and_connect();
+}
+
+TEST_F(Unplug, PollingThatRanBeforeTheLossResumesWhenTheConverterIsBack)
+{
+    connect();
+    Ui_Simulate(gv.panel, MAIN_READ_BUFFER, INPUT_CLICK, 0, 0);
+    run_for(0.6);
+    sim_->kill_hard();
+    run_for(1.0);
+    ASSERT_EQ(gv.session->state(), SESSION_LOST);
+    sim_.reset();
+    sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
+                                                                      path("traffic.log")});
+    double until = Now_S() + 4;
+    while (status(gv.panel, MAIN_STATUS) != "Connected again #008000" && Now_S() < until)
+        run_for(0.1);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
+    run_for(1.2);
+    EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1) << "polling is on again";
+    EXPECT_EQ(gv.session->state(), SESSION_POLLING);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Last read ", 0), 0u) << text(gv.panel, MAIN_POLL_TEXT);
+    EXPECT_GE(requests().size(), 2u) << "the buffer is read again";
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000") << "polling shows itself beside its toggle";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The traffic monitor and the data-buffer window against the simulated
 // converter: one row per exchange of a Read all, decoded, failures in red,
-// filtered and saved as shown; nothing kept while the monitor is closed; the
+// filtered and saved as shown; everything kept from the start, whether the
+// monitor is open or not; the
 // grid in each format with changed values marked; export, recording and a
 // plot that follow the polling.
 #include "config/buffer_view.h"
@@ -43,10 +44,7 @@ protected:
     void read_all()
     {
         Ui_Simulate(gv.panel, MAIN_READ_ALL, INPUT_CLICK, 0, 0);
-        run_for(0.2);
-        double until = Now_S() + 5;
-        while (attribute(gv.panel, MAIN_READ_TIMER, ATTR_ENABLED) == 1 && Now_S() < until)
-            run_for(0.05);
+        run_for(0.05);
     }
 };
 
@@ -56,17 +54,21 @@ TEST_F(Views, TheMonitorShowsEveryExchangeOfAReadAllDecodedAndFailuresInRed)
     connect({"--fault", "exception=2@140"});
     Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_TRAFFIC);
     ASSERT_EQ(panel_visible(gv.traffic_panel), 1);
-    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 0) << "nothing kept before it was opened";
+    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 92) << "first contact's, kept before it was opened";
     read_all();
-    ASSERT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 48) << "ident, 4 registers, 40 Tx1 rows, 2 codes, Tx2's row 1";
-    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, 1, 2), "read identity -> 0xE8A5 (converter, id 0xA5)");
-    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, 1, 5), To_Hex(With_Crc(Hex("01 03 1F 00 00 01"))));
-    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, 6, 2).rfind("read Tx1 command row 1 -> slave 51, ", 0), 0u)
-        << cell(gv.traffic_panel, TRAFFIC_TABLE, 6, 2);
-    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, 48, 2), "read Tx2 command row 1 -> exception 2 illegal data address");
-    EXPECT_EQ(cell_attribute(gv.traffic_panel, TRAFFIC_TABLE, 48, 2, ATTR_TEXT_COLOR), 0xC00000) << "a failure, in red";
-    EXPECT_EQ(cell_attribute(gv.traffic_panel, TRAFFIC_TABLE, 47, 2, ATTR_TEXT_COLOR), 0);
-    EXPECT_EQ(text(gv.traffic_panel, TRAFFIC_COUNT), "48 exchanges kept, 48 shown");
+    // Read all: ident, 4 registers, 40 Tx1 rows, 2 codes, Tx2's row 1.
+    ASSERT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 92 + 48);
+    const int first = 93;
+    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, first, 2), "read identity -> 0xE8A5 (converter, id 0xA5)");
+    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, first, 5), To_Hex(With_Crc(Hex("01 03 1F 00 00 01"))));
+    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, first + 5, 2).rfind("read Tx1 command row 1 -> slave 51, ", 0), 0u)
+        << cell(gv.traffic_panel, TRAFFIC_TABLE, first + 5, 2);
+    EXPECT_EQ(cell(gv.traffic_panel, TRAFFIC_TABLE, first + 47, 2),
+              "read Tx2 command row 1 -> exception 2 illegal data address");
+    EXPECT_EQ(cell_attribute(gv.traffic_panel, TRAFFIC_TABLE, first + 47, 2, ATTR_TEXT_COLOR), 0xC00000)
+        << "a failure, in red";
+    EXPECT_EQ(cell_attribute(gv.traffic_panel, TRAFFIC_TABLE, first + 46, 2, ATTR_TEXT_COLOR), 0);
+    EXPECT_EQ(text(gv.traffic_panel, TRAFFIC_COUNT), "140 exchanges kept, 140 shown");
 
     // Failures only; then saved as CSV: what is shown, cell for cell.
     SetCtrlVal(gv.traffic_panel, TRAFFIC_FILTER, TRAFFIC_FAILURES);   // as the ring's choice commits it
@@ -83,22 +85,23 @@ TEST_F(Views, TheMonitorShowsEveryExchangeOfAReadAllDecodedAndFailuresInRed)
     EXPECT_EQ(Read_Text_File(path("traffic.txt")), Traffic_Text({shown}));
 }
 
-TEST_F(Views, AClosedMonitorKeepsNothingAndAPausedOneCatchesUp)
+TEST_F(Views, AClosedMonitorKeepsEverythingAndAPausedOneCatchesUp)
 {
     connect();
     Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_TRAFFIC);
     Ui_Simulate(gv.traffic_panel, 0, INPUT_CLOSE, 0, 0);
     EXPECT_EQ(panel_visible(gv.traffic_panel), 0);
     read_all();
-    EXPECT_TRUE(gv.traffic.entries().empty()) << "nobody watched";
+    EXPECT_EQ(gv.traffic.entries().size(), 92u + 91u) << "kept while nobody watched";
 
     Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_TRAFFIC);
+    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 92 + 91) << "shown when it opens";
     Ui_Simulate(gv.traffic_panel, TRAFFIC_PAUSE, INPUT_CLICK, 0, 0);
     read_all();
-    EXPECT_EQ(gv.traffic.entries().size(), 91u) << "kept while paused";
-    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 0) << "but the table holds still";
+    EXPECT_EQ(gv.traffic.entries().size(), 92u + 2 * 91u) << "kept while paused";
+    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 92 + 91) << "but the table holds still";
     Ui_Simulate(gv.traffic_panel, TRAFFIC_PAUSE, INPUT_CLICK, 0, 0);
-    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 91);
+    EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 92 + 2 * 91);
     Ui_Simulate(gv.traffic_panel, TRAFFIC_CLEAR, INPUT_CLICK, 0, 0);
     EXPECT_EQ(rows(gv.traffic_panel, TRAFFIC_TABLE), 0);
     EXPECT_TRUE(gv.traffic.entries().empty());

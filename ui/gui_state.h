@@ -3,9 +3,9 @@
 #pragma once
 
 #include "config/buffer_view.h"
-#include "config/configuration.h"
+#include "config/device_model.h"
+#include "config/session.h"
 #include "config/traffic.h"
-#include "modbus/link.h"
 #include "modbus/recorder.h"
 
 #include <string>
@@ -17,21 +17,21 @@ struct GuiState {
     int menu = 0;             // menu bar of the main panel (start-up)
     int lang = 0;             // 0 English, 1 Traditional Chinese
     int quit = 0;             // 1 once a way out was taken
-    ModbusLink link;          // the link to the converter: its port (0 until one is chosen), slave address 1
-    Configuration device;     // what the converter holds, as far as the program knows: the last
-                              // configuration read from it (Read all) or written to it (Write all,
-                              // the device-ID write); the panel's edits are measured against it
-    bool device_known = false;   // device holds a whole Read all
-    ExchangeRecorder recorder;   // the link's recent exchanges (the link's trace sink)
-    int ident_word = 0;          // the identification word the last Read all met
-    bool lost = false;           // the converter's port went away; looking for it to come back
-    std::string headline;        // the last failure's status text and cause, for Show details
+
+    DeviceSession *session = nullptr;   // the one owner of the link to the converter (start-up to exit)
+    int port = 0;             // the converter's port (COM n): the one picked last, 0 before
+    DeviceModel model;        // what the converter holds as far as the window has seen it (the
+                              // session's events); the panel's edits are measured against it
+    bool lost = false;        // the session is looking for the converter's port
+    ExchangeRecord last_exchange;   // the session's last exchange, for the causes of failures
+    ExchangeRecord last_failed;     // ... and the last that failed, for Show details
+    std::string headline;     // the last failure's status text and cause, for Show details
     std::string cause;
 
     // The traffic monitor and the data-buffer window.
     int traffic_panel = 0;       // handle of the monitor (start-up)
     int buffer_panel = 0;        // handle of the data-buffer window (start-up)
-    TrafficLog traffic;          // the last exchanges, kept while the monitor is open
+    TrafficLog traffic;          // the last 10,000 exchanges, kept from start-up whether the monitor is open or not
     double traffic_wall_s = 0;   // the wall clock minus the monotonic one, for the monitor's times
     BufferWords words{};         // the data buffer as last read
     bool words_known = false;    // words holds a read

@@ -20,6 +20,7 @@ inline constexpr int SCAN_PORTS    = 8;   // text: how many ports, and why each 
 inline constexpr int SCAN_DETAIL   = 9;   // text: the cause of a failed first contact
 inline constexpr int SCAN_TITLE    = 10;  // text: the panel's heading
 inline constexpr int SCAN_HINT     = 11;  // text: what the list holds and what to do
+inline constexpr int SCAN_CANCEL   = 12;  // button: stop first contact (shown while it runs)
 
 // Traffic monitor (TRAFFIC, Traffic.uir, resource 1).
 inline constexpr int TRAFFIC        = 1;
@@ -77,6 +78,8 @@ inline constexpr int MAIN_BUFFER_TIMER    = 37;   // repeating timer: polls the 
 inline constexpr int MAIN_CHANGES         = 38;   // text: how many changes are not written
 inline constexpr int MAIN_DETAIL          = 39;   // text: the cause of the last failure and what to try
 inline constexpr int MAIN_RECONNECT_TIMER = 40;   // repeating timer: looks for a lost converter
+inline constexpr int MAIN_CANCEL          = 41;   // button: stop the operation under way (shown while it runs; Escape)
+inline constexpr int MAIN_POLL_TEXT       = 42;   // text: how polling goes (the last read, or why it stopped)
 
 // Menu bar (MENUBAR): menus and items share one numbering.
 inline constexpr int MENUBAR_VCOM          = 2;    // menu "Virtual Com"

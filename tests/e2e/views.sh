@@ -53,8 +53,12 @@ until_true "[ -n \"\$(center '$MAIN' item 25)\" ]" || fail "the View menu did no
 click "$MAIN" item 25
 until_true '[ -n "$(handle_of "$TRAFFIC")" ]' || fail "no traffic monitor"
 xdotool windowmove "$(window "$TRAFFIC")" 0 560
+kept() { awk -v h="$(handle_of "$TRAFFIC")" '$1 == "text" && $2 == h && $3 == 7 { print $4 }' "$ORN_LAYOUT_FILE"; }
+until_true '[ -n "$(kept)" ]' || fail "the monitor says nothing"
+first_contact=$(kept)
+[ "$first_contact" -ge 12 ] || fail "the monitor did not keep first contact's exchanges ($first_contact)"
 click "$MAIN" control 4   # Read buffer
-until_true "grep -q '^text $(handle_of "$TRAFFIC") 7 [3-9] exchanges kept' '$ORN_LAYOUT_FILE'" || fail "the monitor shows no polling"
+until_true '[ "$(kept)" -ge $((first_contact + 3)) ]' || fail "the monitor shows no polling"
 
 # The data-buffer window: two values plotted, every read recorded.
 click "$MAIN" menu 24

@@ -4,6 +4,7 @@
 
 #include "ui/gui_state.h"
 #include "app/shell.h"
+#include "panel/session_view.h"
 #include "platform/device_list.h"
 #include "platform/orn_status.h"
 #include "platform/serial.h"
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         UiTree::SetUp();
+        gv = GuiState{};   // as a program starts (also when tests share a process)
         Com_Set_Default_Timeout(0.3);
         std::filesystem::create_directories(dir_ + "/sys/class/tty");
         Device_List_Set_Sys_Root(dir_ + "/sys");   // only the simulator is found
@@ -42,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        Session_View_End();
         CloseCom(kCom);
         sim_.reset();
         Device_List_Set_Sys_Root("");
@@ -73,6 +76,7 @@ protected:
     // Starts the simulator in this state and finds it with a re-scan.
     void device(const std::string &state_text, std::vector<std::string> args = {})
     {
+        settle();   // a return to the scan panel under way ends first
         Write_Text_File(path("device.txt"), state_text);
         args.insert(args.end(), {"--state", path("device.txt"), "--log", path("traffic.log")});
         sim_ = std::make_unique<Simulator>(kCom, args);
@@ -81,7 +85,30 @@ protected:
         GetNumListItems(gv.scan, SCAN_COM_LIST, &n);
         ASSERT_EQ(n, 1);
     }
-    void pick() { Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_CLICK, 1, 0); }
+    // Picks the port and waits for first contact to end.
+    void pick()
+    {
+        Ui_Simulate(gv.scan, SCAN_COM_LIST, INPUT_CLICK, 1, 0);
+        settle();
+    }
+    // Runs the event loop until the device session has ended what it was
+    // asked for and everything it told is shown (at most max_s).
+    static void settle(double max_s = 30)
+    {
+        double until = Now_S() + max_s;
+        do {
+            ProcessSystemEvents();
+            Delay(0.005);
+        } while (!Session_Settled() && Now_S() < until);
+        ProcessSystemEvents();
+    }
+    // Runs the event loop as the main loop would, for at least this long,
+    // and then until the session has settled.
+    static void run_for(double seconds)
+    {
+        UiTree::run_for(seconds);
+        settle();
+    }
 
     int value(int panel, int id)
     {

@@ -1,4 +1,4 @@
-#include "menu/dialog_folder.h"
+#include "ui/dialog_folder.h"
 
 #include "platform/program_folder.h"
 #include "platform/ui_toolkit.h"

@@ -1,4 +1,4 @@
-#include "menu/help_topics.h"
+#include "lang/help_topics.h"
 
 #include "platform/ui_help.h"
 

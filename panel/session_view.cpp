@@ -1,0 +1,692 @@
+#include "panel/session_view.h"
+
+#include "config/register_map.h"
+#include "config/words.h"
+#include "discovery/scan_virtual_com_fun.h"
+#include "lang/lang_api.h"
+#include "panel/config_view.h"
+#include "panel/edits.h"
+#include "panel/failures.h"
+#include "panel/orn_panel_fun.h"
+#include "panel/views.h"
+#include "platform/clock.h"
+#include "platform/orn_status.h"
+#include "platform/serial.h"
+#include "platform/ui_toolkit.h"
+#include "ui/gui_state.h"
+#include "ui/remembered.h"
+#include "ui/status_text.h"
+#include "ui/ui_ids.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kQuietColor = 0x606060;    // the polling line while all is well
+constexpr double kPollIntervalS = 0.5;   // when the panel's buffer timer does not tell
+
+// What the window does with the session, declared in one place.
+struct View {
+    std::unique_ptr<DeviceSession> session;   // made at start-up, ended on the way out
+    SessionOp op = OP_NONE;         // the operation asked for and not ended; OP_NONE when none
+    bool compare = false;           // the Read all under way is for Compare: the panel stays as it is
+    AfterOperation then;            // what to do once it has ended
+    std::vector<WrittenStep> written;   // Write all: the writes the converter took so far
+    int id_asked = 0;               // the device ID being written
+    int table_port = 0;             // the command table being read (1 Tx1, 2 Tx2)
+    std::vector<std::function<void()>> when_idle;   // to run once no operation runs
+    std::function<void()> after_release;            // to run once the port is let go
+    // The command rows the panel showed when the last read of the converter
+    // ended: a table still showing them is the converter's (or the empty
+    // panel's), not the user's.
+    std::array<std::array<CommandRow, CONFIG_ROWS>, 3> rows_after_read{};
+};
+View sView;
+
+const char *text(LangText t) { return Lang_Text(t, gv.lang); }
+
+std::string formatted(LangText t, const std::string &value)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, text(t), value.c_str());
+    return out;
+}
+
+const char *in_language(const char *english, const char *chinese)
+{
+    return gv.lang == LANG_TCHINESE ? chinese : english;
+}
+
+std::string status_text()
+{
+    char t[256] = "";
+    GetCtrlVal(gv.panel, MAIN_STATUS, t, sizeof t);
+    return t;
+}
+
+bool status_is_failure()
+{
+    int color = 0;
+    GetCtrlAttribute(gv.panel, MAIN_STATUS, ATTR_TEXT_COLOR, &color);
+    return color == VAL_RED;
+}
+
+// The status shows polling's own outcome: the user's last action was
+// switching polling on.
+bool status_is_polling()
+{
+    std::string t = status_text();
+    return t == "Reading buffer" || t == "Read buffer OK";
+}
+
+void set_poll_text(int color, const std::string &t)
+{
+    Set_Status(gv.panel, MAIN_POLL_TEXT, color, t.c_str());
+}
+
+// ---- while an operation runs ----
+
+// What would touch the converter.  (The Master/Slave toggles stay: a table
+// to read for a port switched to master is read once the operation ends.)
+constexpr int kMainControls[] = {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_DEVICE_ID};
+constexpr int kMainItems[] = {MENUBAR_FILE_OPEN, MENUBAR_FILE_COMPARE, MENUBAR_VCOM_SCAN, MENUBAR_VCOM_RECONNECT,
+                              MENUBAR_TX1_LOAD, MENUBAR_TX1_CLEAR, MENUBAR_TX2_LOAD, MENUBAR_TX2_CLEAR};
+
+// An operation that shows its progress and can be stopped.
+bool shows_progress(SessionOp op)
+{
+    return op == OP_READ_ALL || op == OP_WRITE_ALL || op == OP_READ_TABLE;
+}
+
+void show_busy(SessionOp op, bool busy)
+{
+    if (op == OP_FIRST_CONTACT) {
+        SetCtrlAttribute(gv.scan, SCAN_COM_LIST, ATTR_DIMMED, busy);
+        SetCtrlAttribute(gv.scan, SCAN_RESCAN, ATTR_DIMMED, busy);
+        SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_VISIBLE, busy);
+        return;
+    }
+    for (int c : kMainControls)
+        SetCtrlAttribute(gv.panel, c, ATTR_DIMMED, busy);
+    for (int i : kMainItems)
+        SetMenuBarAttribute(gv.menu, i, ATTR_DIMMED, busy);
+    SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_VISIBLE, busy && shows_progress(op));
+}
+
+bool start(const SessionRequest &r, AfterOperation then)
+{
+    if (sView.op != OP_NONE || !sView.session)
+        return false;
+    if (!sView.session->request(r))
+        return false;
+    sView.op = r.op;
+    sView.then = std::move(then);
+    sView.written.clear();
+    show_busy(r.op, true);
+    return true;
+}
+
+void show_buffer(const std::vector<uint16_t> &words)
+{
+    if (words.size() != (size_t)CONFIG_BUFFER_WORDS)
+        return;
+    BufferWords w{};
+    for (int i = 0; i < CONFIG_BUFFER_WORDS; ++i) {
+        w[(size_t)i] = words[(size_t)i];
+        SetTableCellVal(gv.panel, MAIN_DATA_BUFFER, MakePoint(1, i + 1), (int16_t)words[(size_t)i]);
+    }
+    Views_Buffer_Read(w);
+}
+
+void note_rows_after_read()
+{
+    Configuration shown = Panel_Take_Configuration();
+    for (int port = 1; port <= 2; ++port)
+        sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
+}
+
+// A Read all went through: the converter is known, with the tables of its
+// master ports (and any read from it before).
+void read_all_done()
+{
+    gv.model.known = true;
+    for (int port = 1; port <= 2; ++port)
+        if (Mode_Role(gv.model.held.mode, port) == ROLE_MASTER)
+            Model_Table_Read(gv.model, port);
+}
+
+void progress_done(int panel, int control)
+{
+    int max = 0;
+    GetCtrlAttribute(panel, control, ATTR_MAX_VALUE, &max);
+    SetCtrlVal(panel, control, max);
+    SetCtrlAttribute(panel, control, ATTR_VISIBLE, 0);
+}
+
+// ---- what each operation's end shows ----
+
+void contact_finished(const SessionEvent &e)
+{
+    int scan = gv.scan;
+    if (e.stage == 0) {
+        // The port did not open: nothing was recorded.
+        SetCtrlAttribute(scan, SCAN_PROGRESS, ATTR_VISIBLE, 0);
+        Set_Status(scan, SCAN_STATUS, VAL_RED, "Open USB Com Error");
+        SetCtrlVal(scan, SCAN_DETAIL, Open_Failure_Words(e.port, e.result, gv.lang).c_str());
+        return;
+    }
+    gv.port = e.port;
+    if (e.result <= 0) {
+        Set_Status(scan, SCAN_STATUS, VAL_RED, "Read error");
+        if (e.result == ORN_STOPPED) {
+            gv.headline = "Read error";
+            gv.cause = Stopped_Contact_Words(e.done, gv.lang);
+            SetCtrlVal(scan, SCAN_DETAIL, gv.cause.c_str());
+        } else {
+            Show_Scan_Failure(e.result);
+        }
+        return;
+    }
+    Set_Status(scan, SCAN_STATUS, VAL_DK_GREEN, "OK");
+    Remember_Port(Port_Line(gv.port));
+    read_all_done();
+    gv.lost = false;
+    Clear_Failure();
+    set_poll_text(kQuietColor, "");
+    SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
+    if (!Show_Mode_Warning())
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
+    note_rows_after_read();
+    Edits_Refresh();   // a new converter: nothing on the panel is an edit
+    SetCtrlAttribute(scan, SCAN_PROGRESS, ATTR_VISIBLE, 0);
+    HidePanel(scan);
+    Set_Status(scan, SCAN_STATUS, VAL_BLACK, "...");
+    // The main panel comes up on top with the keyboard, where it was last
+    // time, maximised if asked.
+    SetPanelAttribute(gv.panel, ATTR_ACTIVATE_WHEN_DISPLAYED, 1);
+    int maximise = 0;
+    GetCtrlVal(scan, SCAN_MODE, &maximise);
+    Remember_Maximise(maximise);
+    Recall_Window(gv.panel);
+    if (maximise)
+        SetPanelAttribute(gv.panel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
+    DisplayPanel(gv.panel);
+}
+
+void read_finished(const SessionEvent &e)
+{
+    if (e.result > 0) {
+        read_all_done();
+        progress_done(gv.panel, MAIN_PROGRESS);
+        Clear_Failure();
+        if (sView.compare || !Show_Mode_Warning())
+            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+        if (!sView.compare)
+            note_rows_after_read();
+    } else if (e.stage == 0) {
+        Converter_Lost(e.result);
+    } else {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
+        if (e.result == ORN_STOPPED)
+            Show_Cause(Stopped_Read_Words(e.done, e.total, gv.lang));
+        else
+            Show_Failure(e.result);
+    }
+}
+
+void write_finished(const SessionEvent &e)
+{
+    if (e.stage == 0 && e.result < 0) {
+        Converter_Lost(e.result);
+        return;
+    }
+    Show_Write_Outcome(e.result);
+    if (e.result > 0)
+        progress_done(gv.panel, MAIN_PROGRESS);
+    if (e.result == ORN_STOPPED)
+        Show_Cause(Stopped_Write_Words(sView.written, e.total, gv.lang));
+    else
+        Show_Failure(e.result, true);
+}
+
+void id_finished(const SessionEvent &e)
+{
+    if (e.result > 0) {
+        gv.model.held.device_id = sView.id_asked;
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Write OK");
+        Clear_Failure();
+        return;
+    }
+    // The field shows what the converter still has.
+    SetCtrlVal(gv.panel, MAIN_DEVICE_ID, gv.model.held.device_id);
+    if (e.stage == 0) {
+        Converter_Lost(e.result);
+        return;
+    }
+    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Write Error");
+    Show_Failure(e.result);
+}
+
+void table_finished(const SessionEvent &e)
+{
+    int port = sView.table_port;
+    if (e.result > 0) {
+        Model_Table_Read(gv.model, port);
+        progress_done(gv.panel, MAIN_PROGRESS);
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+        Show_Note(formatted(TEXT_TABLE_READ, port == 2 ? "Tx2" : "Tx1"));
+        Configuration shown = Panel_Take_Configuration();
+        sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
+        return;
+    }
+    if (e.stage == 0) {
+        Converter_Lost(e.result);
+        return;
+    }
+    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
+    if (e.result == ORN_STOPPED)
+        Show_Cause(Stopped_Table_Words(port, e.done, gv.lang));
+    else
+        Show_Failure(e.result);
+}
+
+void buffer_finished(const SessionEvent &e)
+{
+    if (e.result > 0) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
+        Clear_Failure();
+    } else if (e.stage == 0) {
+        Converter_Lost(e.result);
+    } else {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Read buffer Error");
+        Show_Failure(e.result);
+    }
+}
+
+void finished(const SessionEvent &e)
+{
+    if (e.op == OP_RECONNECT) {
+        // Looked for at the user's asking, and still not there.
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
+        Show_Cause(e.result == COM_ERR_NO_DEVICE || e.result == COM_ERR_GONE
+                       ? formatted(TEXT_STILL_LOST, Port_Words(gv.port))
+                       : Open_Failure_Words(gv.port, e.result, gv.lang));
+        return;
+    }
+    if (e.op != sView.op)
+        return;
+    SessionOp op = sView.op;
+    show_busy(op, false);
+    if (op == OP_FIRST_CONTACT || op == OP_READ_ALL)
+        gv.model.ident_word = e.value;   // the identification word, whatever it was
+    switch (op) {
+    case OP_FIRST_CONTACT: contact_finished(e); break;
+    case OP_READ_ALL: read_finished(e); break;
+    case OP_WRITE_ALL: write_finished(e); break;
+    case OP_WRITE_ID: id_finished(e); break;
+    case OP_READ_TABLE: table_finished(e); break;
+    case OP_READ_BUFFER: buffer_finished(e); break;
+    case OP_CHECK_PORT:
+        if (e.result <= 0)
+            Converter_Lost(e.result);
+        break;
+    default: break;
+    }
+    if (op != OP_FIRST_CONTACT)
+        Edits_Refresh();
+    AfterOperation then = std::move(sView.then);
+    sView.then = nullptr;
+    sView.op = OP_NONE;
+    sView.compare = false;
+    if (then && (op != OP_CHECK_PORT || e.result > 0))
+        then(e.result);
+    // What waited for the operation to end (the next may have begun).
+    while (sView.op == OP_NONE && !sView.when_idle.empty()) {
+        std::function<void()> fn = std::move(sView.when_idle.front());
+        sView.when_idle.erase(sView.when_idle.begin());
+        fn();
+    }
+}
+
+void polling_changed(const SessionEvent &e)
+{
+    if (e.value) {
+        SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 1);
+        set_poll_text(kQuietColor, "");
+        return;
+    }
+    SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
+    if (e.result == 0) {
+        set_poll_text(kQuietColor, "");
+        return;
+    }
+    // A tick failed: polling is off, and says why beside its toggle; the
+    // status says it too unless it shows a failure already.
+    std::string cause = Failure_Words(e.result, gv.last_exchange.valid ? &gv.last_exchange : nullptr, gv.port, gv.lang);
+    if (e.resumes)
+        set_poll_text(VAL_RED, text(TEXT_POLL_WAITS));
+    else
+        set_poll_text(VAL_RED, formatted(TEXT_POLL_STOPPED, cause));
+    if (status_is_failure())
+        return;
+    if (e.stage == 0) {
+        Converter_Lost(e.result);
+        return;
+    }
+    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Read buffer Error");
+    Show_Failure(e.result);
+}
+
+void polled(const SessionEvent &e)
+{
+    show_buffer(e.words);
+    set_poll_text(kQuietColor, formatted(TEXT_POLL_LAST_READ, Local_Time_Text(Wall_Clock_S())));
+    if (status_is_polling()) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
+        Clear_Failure();
+    }
+}
+
+void apply(const SessionEvent &e)
+{
+    bool on_panel = !sView.compare;
+    switch (e.kind) {
+    case EV_STATE:
+        break;
+    case EV_STARTED:
+        if (sView.op == OP_NONE) {
+            // Asked for from the scan panel, straight from the session.
+            sView.op = e.op;
+            show_busy(e.op, true);
+        }
+        if (shows_progress(e.op)) {
+            SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+            SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
+        }
+        if (e.op == OP_FIRST_CONTACT)
+            Model_Forget(gv.model);   // a converter met now: nothing of it is known
+        break;
+    case EV_STEP:
+        if (sView.op == OP_FIRST_CONTACT) {
+            SetCtrlAttribute(gv.scan, SCAN_PROGRESS, ATTR_MAX_VALUE, e.total);
+            SetCtrlVal(gv.scan, SCAN_PROGRESS, e.done);
+        } else if (shows_progress(sView.op)) {
+            SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_MAX_VALUE, e.total);
+            SetCtrlVal(gv.panel, MAIN_PROGRESS, e.done);
+        }
+        break;
+    case EV_IDENT:
+        gv.model.held.ident = e.value;
+        if (on_panel)
+            Panel_Show_Ident(e.value);
+        break;
+    case EV_SETTING: {
+        if (e.setting < 0 || e.setting >= kSettingCount)
+            break;
+        const Setting &s = kSettings[e.setting];
+        Model_Register(gv.model, s, e.value);
+        if (!on_panel)
+            break;
+        if (s.address == REG_MODE)
+            Panel_Show_Mode(e.value);
+        else
+            Panel_Show_Setting(s, e.value);
+        break;
+    }
+    case EV_ROW:
+        Model_Row(gv.model, e.port, e.row, e.bytes);
+        if (on_panel)
+            Panel_Show_Row(e.port, e.row, e.bytes);
+        break;
+    case EV_WRITTEN: {
+        if (e.setting < 0 || e.setting >= kSettingCount)
+            break;
+        const Setting &s = kSettings[e.setting];
+        if (e.row > 0) {
+            Model_Row(gv.model, s.port, e.row, e.bytes);
+            if (e.row == CONFIG_ROWS)
+                Model_Table_Read(gv.model, s.port);   // the whole table is what was written
+        } else {
+            Model_Register(gv.model, s, e.value);
+        }
+        if (sView.op == OP_WRITE_ALL)
+            sView.written.push_back({e.setting, e.row});
+        break;
+    }
+    case EV_BUFFER:
+        if (e.op == OP_POLL)
+            polled(e);
+        else
+            show_buffer(e.words);
+        break;
+    case EV_EXCHANGE:
+        if (!e.record)
+            break;
+        gv.last_exchange = *e.record;
+        if (e.record->result <= 0)
+            gv.last_failed = *e.record;
+        gv.traffic.add(*e.record);
+        break;
+    case EV_FINISHED:
+        finished(e);
+        break;
+    case EV_LOST:
+        gv.lost = true;
+        break;
+    case EV_FOUND:
+        gv.lost = false;
+        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Connected again", "已重新連線"));
+        Show_Note(formatted(TEXT_RECONNECTED, Port_Words(gv.port)));
+        break;
+    case EV_POLLING:
+        polling_changed(e);
+        break;
+    case EV_RELEASED:
+        if (sView.after_release) {
+            std::function<void()> fn = std::move(sView.after_release);
+            sView.after_release = nullptr;
+            fn();
+        }
+        break;
+    }
+}
+
+double poll_interval_s()
+{
+    int ms = 0;
+    if (GetCtrlAttribute(gv.panel, MAIN_BUFFER_TIMER, ATTR_INTERVAL, &ms) == 0 && ms > 0)
+        return ms / 1000.0;
+    return kPollIntervalS;
+}
+
+SessionRequest request_of(SessionOp op)
+{
+    SessionRequest r;
+    r.op = op;
+    return r;
+}
+
+}  // namespace
+
+void Session_View_Start()
+{
+    sView.session = std::make_unique<DeviceSession>();
+    gv.session = sView.session.get();
+    gv.traffic_wall_s = Wall_Clock_S() - Monotonic_S();
+    Ui_Set_Turn_Hook(Session_Apply_Events);
+}
+
+void Session_View_End()
+{
+    Ui_Set_Turn_Hook(nullptr);
+    if (sView.session)
+        sView.session->cancel();
+    sView.session.reset();   // waits for the exchange under way, then lets go of the port
+    gv.session = nullptr;
+    sView = View{};
+}
+
+void Session_Apply_Events()
+{
+    if (!sView.session)
+        return;
+    for (const SessionEvent &e : sView.session->take())
+        apply(e);
+}
+
+bool Session_Busy()
+{
+    return sView.op != OP_NONE;
+}
+
+bool Session_Settled()
+{
+    return sView.op == OP_NONE && (!sView.session || (!sView.session->events_waiting() &&
+                                                      !sView.session->operation_pending())) &&
+           !sView.after_release;
+}
+
+void Session_When_Idle(std::function<void()> fn)
+{
+    if (sView.op == OP_NONE)
+        fn();
+    else
+        sView.when_idle.push_back(std::move(fn));
+}
+
+bool Ask_Read_All(AfterOperation then)
+{
+    if (!start(request_of(OP_READ_ALL), std::move(then)))
+        return false;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    return true;
+}
+
+bool Ask_Compare_Read(AfterOperation then)
+{
+    if (!start(request_of(OP_READ_ALL), std::move(then)))
+        return false;
+    sView.compare = true;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    return true;
+}
+
+bool Ask_Check_Port(AfterOperation then)
+{
+    return start(request_of(OP_CHECK_PORT), std::move(then));
+}
+
+int Ask_Write_All(AfterOperation then)
+{
+    if (Session_Busy())
+        return -1;
+    SessionRequest r = request_of(OP_WRITE_ALL);
+    r.config = Panel_Take_Configuration();
+    if (!Mode_Known(r.config.mode))
+        return 0;
+    // A table the converter never showed us is sent only when the user says so.
+    for (int port = 1; port <= 2; ++port) {
+        if (Mode_Role(r.config.mode, port) != ROLE_MASTER || !gv.model.known || gv.model.table_read[(size_t)port])
+            continue;
+        char question[1024];
+        std::snprintf(question, sizeof question, text(TEXT_NOT_READ_QUESTION), port == 2 ? "Tx2" : "Tx1");
+        if (!ConfirmPopup(text(TEXT_NOT_READ_TITLE), question))
+            r.leave_out |= port == 2 ? CONFIG_LEAVE_OUT_TX2 : CONFIG_LEAVE_OUT_TX1;
+    }
+    if (!start(r, std::move(then)))
+        return -1;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
+    return 1;
+}
+
+bool Ask_Write_Id(int id)
+{
+    SessionRequest r = request_of(OP_WRITE_ID);
+    r.device_id = id;
+    if (!start(r, {}))
+        return false;
+    sView.id_asked = id;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
+    return true;
+}
+
+bool Ask_Read_Table(int port)
+{
+    SessionRequest r = request_of(OP_READ_TABLE);
+    r.table_port = port;
+    if (!start(r, {}))
+        return false;
+    sView.table_port = port;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    return true;
+}
+
+bool Ask_Read_Buffer()
+{
+    if (!start(request_of(OP_READ_BUFFER), {}))
+        return false;
+    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
+    return true;
+}
+
+void Ask_Polling(bool on)
+{
+    if (!sView.session)
+        return;
+    if (on) {
+        // Switching polling on is the user's action: its outcome shows.
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
+        Clear_Failure();
+    } else if (status_is_polling()) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "---");
+    }
+    set_poll_text(kQuietColor, "");
+    sView.session->set_polling(on, poll_interval_s());
+}
+
+void Ask_Reconnect()
+{
+    if (sView.session)
+        sView.session->reconnect();
+}
+
+void Ask_Release(std::function<void()> then)
+{
+    if (!sView.session) {
+        then();
+        return;
+    }
+    sView.after_release = std::move(then);
+    sView.session->release();
+}
+
+void Ask_Cancel()
+{
+    if (sView.session && sView.op != OP_NONE)
+        sView.session->cancel();
+}
+
+void Session_Port_Became_Master(int port)
+{
+    if (port != 1 && port != 2)
+        return;
+    // Once what runs has ended, and only while it is still wanted.
+    Session_When_Idle([port] {
+        if (!gv.model.known || gv.model.table_read[(size_t)port] || Panel_Role_Of_Toggles(port) != ROLE_MASTER)
+            return;
+        // Rows the user put there (a file, a paste) are the user's: nothing
+        // is read over them.
+        Configuration shown = Panel_Take_Configuration();
+        if (Port_Of(shown, port).commands != sView.rows_after_read[(size_t)port])
+            return;
+        Ask_Read_Table(port);
+    });
+}
+
+int Cancel_F(int, int, int event, void *, int, int)
+{
+    if (event == EVENT_COMMIT)
+        Ask_Cancel();
+    return 0;
+}
