@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-static constexpr double kLoopSleepS = 0.010;   // pause between two polls of the event queue
+static constexpr double kLoopSleepS = 0.010;   // longest pause between two polls of the event queue
 
 // A panel file that cannot be used leaves nothing to run: say which and why.
 static int report_load_failure()
@@ -63,7 +63,8 @@ void App_Run_Loop()
 {
     while (!gv.quit && !sSignalled) {
         ProcessSystemEvents();
-        Sleep_S(kLoopSleepS);
+        // Until input, a timer or the device session has news; at most 10 ms.
+        Ui_Wait_For_Events(kLoopSleepS);
     }
 }
 

@@ -193,6 +193,7 @@ void contact_finished(const SessionEvent &e)
     read_all_done();
     gv.lost = false;
     Clear_Failure();
+    SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0);   // what an earlier converter left
     set_poll_text(kQuietColor, "");
     SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
     if (!Show_Mode_Warning())
@@ -381,7 +382,8 @@ void polling_changed(const SessionEvent &e)
 void polled(const SessionEvent &e)
 {
     show_buffer(e.words);
-    set_poll_text(kQuietColor, formatted(TEXT_POLL_LAST_READ, Local_Time_Text(Wall_Clock_S())));
+    std::string now = Local_Time_Text(Wall_Clock_S());   // "14:05:09.123": to the second is enough here
+    set_poll_text(kQuietColor, formatted(TEXT_POLL_LAST_READ, now.substr(0, now.find('.'))));
     if (status_is_polling()) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
         Clear_Failure();
@@ -512,6 +514,7 @@ SessionRequest request_of(SessionOp op)
 void Session_View_Start()
 {
     sView.session = std::make_unique<DeviceSession>();
+    sView.session->set_wake(Ui_Wake);   // its news end the event loop's pause
     gv.session = sView.session.get();
     gv.traffic_wall_s = Wall_Clock_S() - Monotonic_S();
     Ui_Set_Turn_Hook(Session_Apply_Events);
@@ -560,6 +563,7 @@ bool Ask_Read_All(AfterOperation then)
     if (!start(request_of(OP_READ_ALL), std::move(then)))
         return false;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    Clear_Failure();   // the last outcome gives way to this one
     return true;
 }
 
@@ -569,6 +573,7 @@ bool Ask_Compare_Read(AfterOperation then)
         return false;
     sView.compare = true;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    Clear_Failure();   // the last outcome gives way to this one
     return true;
 }
 
@@ -597,6 +602,7 @@ int Ask_Write_All(AfterOperation then)
     if (!start(r, std::move(then)))
         return -1;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
+    Clear_Failure();   // the last outcome gives way to this one
     return 1;
 }
 
@@ -608,6 +614,7 @@ bool Ask_Write_Id(int id)
         return false;
     sView.id_asked = id;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
+    Clear_Failure();
     return true;
 }
 
@@ -619,6 +626,7 @@ bool Ask_Read_Table(int port)
         return false;
     sView.table_port = port;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
+    Clear_Failure();   // the last outcome gives way to this one
     return true;
 }
 
@@ -627,6 +635,7 @@ bool Ask_Read_Buffer()
     if (!start(request_of(OP_READ_BUFFER), {}))
         return false;
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
+    Clear_Failure();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui_widgets_qt.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -876,4 +877,26 @@ int ProcessSystemEvents()
 void Ui_Set_Turn_Hook(void (*hook)())
 {
     sTurnHook = hook;
+}
+
+void Ui_Wait_For_Events(double max_s)
+{
+    if (!sApp)
+        return;
+    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+    if (!d)
+        return;
+    // At most max_s: a timer of our own ends the wait when nothing else does.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(std::max(0, (int)(max_s * 1000)));
+    d->processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void Ui_Wake()
+{
+    // Safe from any thread: the dispatcher of the program's own thread.
+    if (sApp)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(sApp->thread()))
+            d->wakeUp();
 }

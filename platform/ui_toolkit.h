@@ -218,6 +218,11 @@ int ProcessSystemEvents();
 // callback (never while another runs): what the program does between two
 // turns, such as taking news from another thread.  Null for none.
 void Ui_Set_Turn_Hook(void (*hook)());
+// Waits until something happens (input, a timer, Ui_Wake) and runs it, but
+// no longer than max_s: the event loop's pause between two turns.
+void Ui_Wait_For_Events(double max_s);
+// Ends that wait at once; safe from any thread (another thread has news).
+void Ui_Wake();
 
 // ---- folders ----
 int SetDir(const char *path);   // negative when the folder cannot be entered

@@ -1,8 +1,11 @@
 // The device session on its own, without any window: every operation and
 // its events against the simulated converter on a real pty, cancel at every
 // stage, a converter lost in the middle and found again, polling paused for
-// each operation and resumed after it.
+// each operation and resumed after it.  And the model beside it: what counts
+// as an edit, and the words of a stopped operation.
+#include "config/device_model.h"
 #include "config/session.h"
+#include "config/words.h"
 #include "platform/orn_status.h"
 #include "platform/serial.h"
 #include "tests/support/test_support.h"
@@ -397,6 +400,112 @@ TEST_F(Session, WriteAllLeavesOutTheTablesItIsToldTo)
     std::vector<std::string> frames = requests();
     for (size_t i = before; i < frames.size(); ++i)
         EXPECT_NE(frames[i].rfind("01 06 00 05", 0), 0u) << "a Tx1 row went out: " << frames[i];
+}
+
+}  // namespace
+
+// ---- the model's view of edits, and the words of a stopped operation ----
+
+namespace {
+
+Configuration some_configuration(int mode)
+{
+    Configuration c;
+    c.mode = mode;
+    c.tx1 = {3, 0, 1000, 100, {}};
+    c.tx2 = {5, 1, 2000, 200, {}};
+    for (int r = 0; r < CONFIG_ROWS; ++r) {
+        c.tx1.commands[(size_t)r] = {1, 3, 0, (uint8_t)r, 0, 1};
+        c.tx2.commands[(size_t)r] = {2, 4, 0, (uint8_t)r, 0, 2};
+    }
+    return c;
+}
+
+TEST(DeviceModel, EditsAreWhatThePanelShowsAgainstWhatTheConverterHolds)
+{
+    DeviceModel m;
+    Configuration held = some_configuration(1);   // Tx1 master, Tx2 slave
+    m.held = held;
+    const std::array<PortRole, 3> as_held{ROLE_NONE, ROLE_MASTER, ROLE_SLAVE};
+    EXPECT_EQ(Model_Edits(m, some_configuration(2), as_held).count, 0) << "nothing counts before a whole Read all";
+    m.known = true;
+    m.table_read[1] = true;   // as Read all leaves a converter in mode 1
+
+    struct Case {
+        const char *what;
+        std::function<void(Configuration &, std::array<PortRole, 3> &)> change;
+        int count;
+    };
+    const Case cases[] = {
+        {"the same", [](Configuration &, std::array<PortRole, 3> &) {}, 0},
+        {"a register", [](Configuration &c, std::array<PortRole, 3> &) { c.tx1.timeout = 4321; }, 1},
+        {"a register of a slave port counts too", [](Configuration &c, std::array<PortRole, 3> &) { c.tx2.interval = 1; }, 1},
+        {"a cell of a master port's table", [](Configuration &c, std::array<PortRole, 3> &) { c.tx1.commands[4][0] = 9; }, 1},
+        {"address high and low are one cell",
+         [](Configuration &c, std::array<PortRole, 3> &) { c.tx1.commands[4][2] = 1, c.tx1.commands[4][3] = 1; }, 1},
+        {"a slave port's table is not sent: no change",
+         [](Configuration &c, std::array<PortRole, 3> &) { c.tx2.commands[0][0] = 99; }, 0},
+        {"a port switched to master whose table was never read: its role and the table as one",
+         [](Configuration &c, std::array<PortRole, 3> &r) { c.mode = 3, r[2] = ROLE_MASTER; }, 2},
+        {"no choice for a port", [](Configuration &c, std::array<PortRole, 3> &r) { c.mode = -1, r[1] = ROLE_NONE; }, 1},
+        {"the device ID has a write of its own", [](Configuration &c, std::array<PortRole, 3> &) { c.device_id = 77; }, 0},
+    };
+    for (const Case &k : cases) {
+        Configuration shown = held;
+        std::array<PortRole, 3> roles = as_held;
+        k.change(shown, roles);
+        Edits e = Model_Edits(m, shown, roles);
+        EXPECT_EQ(e.count, k.count) << k.what;
+    }
+    // The one change of an unread table is said as such.
+    Configuration shown = held;
+    Edits e = Model_Edits(m, shown, {ROLE_NONE, ROLE_MASTER, ROLE_MASTER});
+    EXPECT_TRUE(e.table_not_read[2]);
+    EXPECT_TRUE(e.role[2]);
+    EXPECT_FALSE(e.table_not_read[1]);
+    // Once the converter's table is known, its cells are compared one by one.
+    Model_Table_Read(m, 2);
+    shown.tx2.commands[7][4] = 1;
+    e = Model_Edits(m, shown, {ROLE_NONE, ROLE_MASTER, ROLE_MASTER});
+    EXPECT_FALSE(e.table_not_read[2]);
+    EXPECT_TRUE(e.cell[2][7][3]);
+    EXPECT_EQ(e.count, 2);
+    // What the converter took is what it holds.
+    Model_Row(m, 2, 8, shown.tx2.commands[7]);
+    Model_Register(m, *Setting_Named("mode"), 3);
+    EXPECT_EQ(Model_Edits(m, shown, {ROLE_NONE, ROLE_MASTER, ROLE_MASTER}).count, 0);
+}
+
+TEST(StoppedWords, AStoppedWriteAllSaysWhatTheConverterGot)
+{
+    auto idx = [](const char *name) { return Setting_Index(*Setting_Named(name)); };
+    std::vector<WrittenStep> steps = {{idx("mode"), 0}, {idx("tx1.baud"), 0}, {idx("tx1.format"), 0}};
+    for (int r = 1; r <= 20; ++r)
+        steps.push_back({idx("tx1.commands"), r});
+    const struct {
+        size_t take;
+        const char *english;
+    } cases[] = {
+        {0, "Stopped before the first write: nothing was written."},
+        {1, "Stopped after 1 of 89 writes: mode was written; the rest were not. Write all again to finish."},
+        {4, "Stopped after 4 of 89 writes: mode, Tx1 Baud rate, Tx1 RTU, Tx1 row 1 were written; the rest were not. "
+            "Write all again to finish."},
+        {23, "Stopped after 23 of 89 writes: mode, Tx1 Baud rate, Tx1 RTU, Tx1 rows 1-20 were written; the rest were "
+             "not. Write all again to finish."},
+    };
+    for (auto &c : cases) {
+        std::vector<WrittenStep> some(steps.begin(), steps.begin() + (long)c.take);
+        EXPECT_EQ(Stopped_Write_Words(some, 89, 0), c.english);
+    }
+    EXPECT_EQ(Stopped_Write_Words(steps, 89, 1),
+              "在 89 筆寫入中完成 23 筆後停止：已寫入主從模式、Tx1 鮑率、Tx1 位元形態、Tx1 第 1-20 列；其餘尚未寫入。"
+              "請再按一次「寫入全部」完成。");
+    // Rows of two tables, and a gap, are told apart.
+    std::vector<WrittenStep> two = {{idx("tx1.commands"), 39}, {idx("tx1.commands"), 40}, {idx("tx2.baud"), 0},
+                                    {idx("tx2.commands"), 1}, {idx("tx2.commands"), 3}};
+    EXPECT_EQ(Stopped_Write_Words(two, 89, 0),
+              "Stopped after 5 of 89 writes: Tx1 rows 39-40, Tx2 Baud rate, Tx2 row 1, Tx2 row 3 were written; the rest "
+              "were not. Write all again to finish.");
 }
 
 }  // namespace

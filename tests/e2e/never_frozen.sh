@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The window answers the desktop at all times: in a real X server under a
+# window manager, a desktop's ping (_NET_WM_PING, every 10 ms, the next once
+# the last was answered) is answered within 50 ms
+#  - during Read all of a converter that answers every request 50 ms late,
+#  - during Write all of it, stopped with Escape (its log shows how many
+#    writes went out; the cause line says the same number),
+#  - during polling of a converter on a line paced at 9600 baud (the data
+#    buffer's 1,005 bytes take 1.05 s on the wire).
+# A screenshot after each step lands in OUT_DIR.  With --figures it prints
+# the worst answer times as a table and does not judge them.
+#   never_frozen.sh STAGE_DIR ORN-DEVSIM WM_PING OUT_DIR [--figures]
+set -euo pipefail
+stage=$1 devsim=$2 wm_ping=$3 out=$4 figures=${5:-}
+rm -rf "$out" && mkdir -p "$out"
+if ! command -v openbox >/dev/null; then
+  echo "skipped: no window manager (openbox)"
+  exit 0
+fi
+work=$(mktemp -d)
+export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
+mkdir -p "$ORN_RUN_DIR"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
+fail() { echo "FAIL: $*" >&2; shot failure; exit 1; }
+until_true() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+passed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display
+until_true "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "no X server"
+openbox >/dev/null 2>&1 & pids+=($!)
+
+# Two converters: COM230 answers each request after first contact (92 of
+# them) 50 ms late; COM231 answers byte by byte at 9600 baud.
+"$devsim" --com 230 --log "$work/slow.log" --fault delay=50@93+ >/dev/null 2>&1 & pids+=($!)
+"$devsim" --com 231 --fault paced=9600 >/dev/null 2>&1 & pids+=($!)
+until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ] && [ -e '$ORN_RUN_DIR/COM231.pid' ]" || fail "the simulators did not start"
+cp -r "$stage" "$work/inst"
+"$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
+
+main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
+text_of() { awk -v h="$(main_handle)" -v id="$1" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
+status() { text_of 14; }
+center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
+writes() { grep -c '^rx [0-9.]* 01 06' "$work/slow.log" || true; }
+pick() {   # pick port $1 (COMn) in the scan panel's list, with the keyboard
+  local scan line
+  scan=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
+  sleep 0.5
+  line=$(grep -n "^$1\$" "$work/inst/bin/Com_Num.txt" | cut -d: -f1)   # the list in its order
+  [ -n "$line" ] || fail "$1 is not listed"
+  xdotool windowactivate --sync "$scan" 2>/dev/null || xdotool windowfocus --sync "$scan"
+  xdotool key Home
+  for _ in $(seq 2 "$line"); do xdotool key Down; done
+  xdotool key Return
+}
+# ping NAME SECONDS: pings the main window meanwhile, in the background.
+ping_start() { "$wm_ping" "$main" "$2" 10 50 >"$work/ping-$1.txt" 2>&1 & pinger=$!; }
+ping_end() {   # ping_end NAME WHAT
+  wait "$pinger" || true
+  local line worst
+  line=$(cat "$work/ping-$1.txt")
+  worst=$(awk '{ print $6 }' <<<"$line")
+  figures_table+=("$(printf '%-58s %8s ms %10s' "worst answer to the desktop's ping, $2" "$worst" "<= 50 ms")")
+  [ -n "$figures" ] && return 0
+  awk '$4 == $2 && $2 > 0 && $6 <= 50 { ok = 1 } END { exit !ok }' <<<"$line" || fail "$2: $line"
+  pass "$2: $line"
+}
+figures_table=()
+
+pick COM230
+until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "no main panel"
+main=$(xdotool search --onlyvisible --name '^ORN Config$' | head -1)
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.5
+
+# Read all: 91 requests, each answered 50 ms late (about 6.5 s).
+ping_start read-all 6
+xdotool key ctrl+r
+until_true '[ "$(status)" = "Reading" ]' || fail "Read all did not start"
+sleep 1
+shot 1-reading
+ping_end read-all "Read all (replies 50 ms late)"
+until_true '[ "$(status)" = "Read OK" ]' || fail "Read all ended with '$(status)'"
+
+# Write all, stopped with Escape after some writes.
+before=$(writes)
+ping_start write-all 2
+xdotool key ctrl+w
+until_true '[ $(( $(writes) - before )) -ge 20 ]' || fail "Write all did not start"
+shot 2-writing
+ping_end write-all "Write all (replies 50 ms late)"
+xdotool key Escape
+until_true '[ "$(status)" = "Write Error" ]' || fail "Escape did not stop Write all: '$(status)'"
+sleep 0.5
+sent=$(( $(writes) - before ))
+detail=$(text_of 39)
+shot 3-stopped
+[[ $detail == "Stopped after $sent of 89 writes: mode, Tx1 Baud rate, Tx1 RTU, Tx1 rows 1-"* ]] ||
+  fail "the cause line does not say what the converter got ($sent writes): $detail"
+sleep 1
+[ $(( $(writes) - before )) = "$sent" ] || fail "writes went on after the stop"
+pass "Escape stopped Write all after $sent of 89 writes, and the cause line says so"
+
+# Polling a converter on a line paced at 9600 baud (first contact takes a
+# few seconds there).
+xdotool mousemove $(center menu 2) click 1
+until_true "[ -n \"\$(center item 3)\" ]" || fail "the Virtual Com menu did not open"
+xdotool mousemove $(center item 3) click 1
+pick COM231
+until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "COM231 was not read"
+main=$(xdotool search --onlyvisible --name '^ORN Config$' | head -1)
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.5
+xdotool key ctrl+b
+until_true '[ "$(status)" = "Read buffer OK" ]' || fail "polling did not start: '$(status)'"
+ping_start polling 6
+sleep 3
+shot 4-polling
+ping_end polling "polling at 9600 baud (1.05 s a read)"
+[[ $(text_of 42) == "Last read "* ]] || fail "the polling line says '$(text_of 42)'"
+pass "polling shows itself beside its toggle: $(text_of 42)"
+
+if [ -n "$figures" ]; then
+  printf '%-58s %11s %10s\n' "measure" "value" "goal"
+  printf '%s\n' "${figures_table[@]}"
+else
+  echo "$passed passed, 0 failed"
+fi
