@@ -172,6 +172,23 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
                     : format("The exchange with the converter failed (%s).", Orn_Status_Text(result));
 }
 
+std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang)
+{
+    int expected = last ? Expected_Reply_Length(last->kind, last->request) : 0;
+    size_t got = last ? last->reply.size() : 0;
+    if (result == COM_ERR_GONE || result == COM_ERR_NO_DEVICE)
+        return zh(lang) ? "已拔除" : "unplugged";
+    if (result <= COM_ERR_BAD_PORT)
+        return zh(lang) ? "序列埠無法使用" : "port not usable";
+    if (last && got == 5 && expected != 5)
+        return format(zh(lang) ? "例外碼 %d" : "exception %d", last->reply[2]);
+    if (result == ORN_TIMEOUT || result == ORN_NO_REPLY_BLOCK || (last && got == 0))
+        return zh(lang) ? "沒有回應" : "no reply";
+    if (last && expected > 0 && (int)got == expected && Verify_CRC_16(last->reply.data(), (unsigned)got) < 0)
+        return zh(lang) ? "檢查碼錯誤" : "checksum wrong";
+    return zh(lang) ? "回應有誤" : "reply wrong";
+}
+
 std::string Exchange_Account(const ExchangeRecord &r, int lang)
 {
     if (!r.valid)

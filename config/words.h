@@ -22,6 +22,10 @@ std::string Exception_Name(int code, int lang);
 // when there was none).
 std::string Failure_Words(int result, const ExchangeRecord *last, int port, int lang);
 
+// The same in two or three words, for a line with little room: "no reply",
+// "exception 4", "checksum wrong", "unplugged".
+std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang);
+
 // A device whose identification word is not a converter's.
 std::string Not_A_Converter_Words(int ident_word, int port, int lang);
 

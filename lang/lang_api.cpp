@@ -279,7 +279,7 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"Command tables (*.txt);;All files (*)", "通訊指令表 (*.txt);;所有檔案 (*)"},
     {"Last read %s", "上次讀取 %s"},
     {"Polling stopped: %s", "輪詢已停止：%s"},
-    {"Polling waits for the converter to come back", "輪詢暫停，等待轉換器重新連線"},
+    {"Polling waits for the converter", "輪詢暫停，等待轉換器"},
     {"%s (not read from this converter)", "%s（未從此轉換器讀取）"},
     {"Command table not read", "指令表未讀取"},
     {"The %s command table was not read from this converter: the rows on the panel may not be what it should "

@@ -80,10 +80,14 @@ bool status_is_polling()
     return t == "Reading buffer" || t == "Read buffer OK";
 }
 
-void set_poll_text(int color, const std::string &t)
+// The polling line beside its toggle: short; the whole of it (a cause) in
+// its tooltip.
+void set_poll_text(int color, const std::string &t, const std::string &whole = "")
 {
     Set_Status(gv.panel, MAIN_POLL_TEXT, color, t.c_str());
+    SetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, whole.empty() ? text(TEXT_POLL_TIP) : whole.c_str());
 }
+
 
 // ---- while an operation runs ----
 
@@ -364,11 +368,12 @@ void polling_changed(const SessionEvent &e)
     }
     // A tick failed: polling is off, and says why beside its toggle; the
     // status says it too unless it shows a failure already.
-    std::string cause = Failure_Words(e.result, gv.last_exchange.valid ? &gv.last_exchange : nullptr, gv.port, gv.lang);
+    const ExchangeRecord *last = gv.last_exchange.valid ? &gv.last_exchange : nullptr;
+    std::string cause = Failure_Words(e.result, last, gv.port, gv.lang);
     if (e.resumes)
-        set_poll_text(VAL_RED, text(TEXT_POLL_WAITS));
+        set_poll_text(VAL_RED, text(TEXT_POLL_WAITS), cause);
     else
-        set_poll_text(VAL_RED, formatted(TEXT_POLL_STOPPED, cause));
+        set_poll_text(VAL_RED, formatted(TEXT_POLL_STOPPED, Failure_Short_Words(e.result, last, gv.lang)), cause);
     if (status_is_failure())
         return;
     if (e.stage == 0) {

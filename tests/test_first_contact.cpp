@@ -295,8 +295,7 @@ TEST_F(Polling, FailedTickStopsWithReadBufferError)
     run_for(2.0);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0) << "the toggle is off";
-    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Polling stopped: No reply within", 0), 0u)
-        << text(gv.panel, MAIN_POLL_TEXT);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling stopped: no reply");
     EXPECT_EQ(gv.session->state(), SESSION_IDLE);
     EXPECT_TRUE(port_free());
     int reads = buffer_reads();

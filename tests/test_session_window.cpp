@@ -136,8 +136,11 @@ TEST_F(SessionWindow, AFailureStaysOnScreenWhilePollingRuns)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000") << "polling does not paint over a failure";
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL), cause);
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0) << "the failed ticks switched polling off";
-    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT).rfind("Polling stopped: The converter refused the request: exception 4", 0), 0u)
-        << text(gv.panel, MAIN_POLL_TEXT);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling stopped: exception 4");
+    char tip[512] = "";
+    GetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, tip, sizeof tip);
+    EXPECT_EQ(std::string(tip).rfind("The converter refused the request: exception 4, slave device failure", 0), 0u)
+        << "the whole cause is a rest of the mouse away: " << tip;
 }
 
 TEST_F(SessionWindow, ATableNeverReadFromThisConverterIsReadBeforeItCanBeWritten)

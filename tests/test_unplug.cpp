@@ -116,7 +116,7 @@ TEST_F(Unplug, DuringPolling)
     run_for(1.2);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read buffer Error #FF0000");
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 0);
-    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling waits for the converter to come back");
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling waits for the converter");
     EXPECT_EQ(gv.session->state(), SESSION_LOST);
     // Switching polling on again finds the port gone: the panel stays and
     // says so.
