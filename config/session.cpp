@@ -268,6 +268,33 @@ void DeviceSession::emit(SessionEvent e)
         wake();
 }
 
+void DeviceSession::emit_kind(SessionEventKind kind)
+{
+    SessionEvent e;
+    e.kind = kind;
+    emit(std::move(e));
+}
+
+void DeviceSession::emit_polling(bool on, int result, int stage, bool resumes)
+{
+    SessionEvent e;
+    e.kind = EV_POLLING;
+    e.value = on ? 1 : 0;
+    e.result = result;
+    e.stage = stage;
+    e.resumes = resumes ? 1 : 0;
+    emit(std::move(e));
+}
+
+void DeviceSession::emit_buffer(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words, SessionOp op)
+{
+    SessionEvent e;
+    e.kind = EV_BUFFER;
+    e.op = op;
+    e.words.assign(words.begin(), words.end());
+    emit(std::move(e));
+}
+
 void DeviceSession::update_state()
 {
     SessionState s = lost_ ? SESSION_LOST : pending_op_.load() ? SESSION_BUSY : polling_ ? SESSION_POLLING : SESSION_IDLE;
@@ -312,15 +339,8 @@ void DeviceSession::lose(int result)
         resume_polling_ = was_polling;
     lost_ = true;
     next_look_s_ = Monotonic_S() + look_interval_s_.load();
-    if (was_polling) {
-        SessionEvent p;
-        p.kind = EV_POLLING;
-        p.value = 0;
-        p.result = result;
-        p.resumes = 1;
-        p.stage = 1;
-        emit(std::move(p));
-    }
+    if (was_polling)
+        emit_polling(false, result, 1, true);
     SessionEvent e;
     e.kind = EV_LOST;
     e.result = result;
@@ -357,14 +377,9 @@ void DeviceSession::run()
             bool was_polling = polling_;
             close_port();
             polling_ = lost_ = resume_polling_ = false;
-            if (was_polling) {
-                SessionEvent p;
-                p.kind = EV_POLLING;
-                emit(std::move(p));
-            }
-            SessionEvent e;
-            e.kind = EV_RELEASED;
-            emit(std::move(e));
+            if (was_polling)
+                emit_polling(false);
+            emit_kind(EV_RELEASED);
             update_state();
             lock.lock();
             continue;
@@ -377,19 +392,13 @@ void DeviceSession::run()
                 polling_ = true;
                 resume_polling_ = false;
                 next_poll_s_ = Monotonic_S();
-                SessionEvent p;
-                p.kind = EV_POLLING;
-                p.value = 1;
-                emit(std::move(p));
+                emit_polling(true);
             } else if (!on && (polling_ || resume_polling_)) {
                 // Switching polling off leaves the port as it is.
                 bool was = polling_;
                 polling_ = resume_polling_ = false;
-                if (was) {
-                    SessionEvent p;
-                    p.kind = EV_POLLING;
-                    emit(std::move(p));
-                }
+                if (was)
+                    emit_polling(false);
             }
             update_state();
             lock.lock();
@@ -508,10 +517,7 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
         result = Config_Read_Buffer(link_, words);
         if (result <= 0)
             return result;
-        SessionEvent b;
-        b.kind = EV_BUFFER;
-        b.words.assign(words.begin(), words.end());
-        emit(std::move(b));
+        emit_buffer(words, OP_FIRST_CONTACT);
         stage(3);
         return 1;
     }
@@ -556,12 +562,8 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
             return ORN_STOPPED;
         std::array<uint16_t, CONFIG_BUFFER_WORDS> words{};
         result = Config_Read_Buffer(link_, words);
-        if (result > 0) {
-            SessionEvent b;
-            b.kind = EV_BUFFER;
-            b.words.assign(words.begin(), words.end());
-            emit(std::move(b));
-        }
+        if (result > 0)
+            emit_buffer(words, OP_READ_BUFFER);
         return result;
     }
     default:
@@ -582,11 +584,7 @@ void DeviceSession::poll_tick()
         std::array<uint16_t, CONFIG_BUFFER_WORDS> words{};
         result = Config_Read_Buffer(link_, words);
         if (result > 0) {
-            SessionEvent b;
-            b.kind = EV_BUFFER;
-            b.op = OP_POLL;
-            b.words.assign(words.begin(), words.end());
-            emit(std::move(b));
+            emit_buffer(words, OP_POLL);
             next_poll_s_ = std::max(next_poll_s_, Monotonic_S());
             return;
         }
@@ -596,22 +594,13 @@ void DeviceSession::poll_tick()
     if (!opened || port_gone(result)) {
         bool resumes = opened || had_port;   // polling ran until the loss
         polling_ = resumes;      // lose() notes whether it ran
-        if (!resumes) {
-            SessionEvent p;
-            p.kind = EV_POLLING;
-            p.result = result;
-            p.stage = 0;   // the port did not open
-            emit(std::move(p));
-        }
+        if (!resumes)
+            emit_polling(false, result, 0);   // the port did not open
         lose(result);
     } else {
         polling_ = false;
         close_port();
-        SessionEvent p;
-        p.kind = EV_POLLING;
-        p.result = result;
-        p.stage = 1;
-        emit(std::move(p));
+        emit_polling(false, result);
     }
     update_state();
 }
@@ -630,15 +619,9 @@ void DeviceSession::look(bool asked)
         } else if (!was_open && !polling_ && !pending_op_.load()) {
             close_port();
         }
-        SessionEvent e;
-        e.kind = EV_FOUND;
-        emit(std::move(e));
-        if (resume) {
-            SessionEvent p;
-            p.kind = EV_POLLING;
-            p.value = 1;
-            emit(std::move(p));
-        }
+        emit_kind(EV_FOUND);
+        if (resume)
+            emit_polling(true);
     } else if (asked) {
         SessionEvent e;
         e.kind = EV_FINISHED;

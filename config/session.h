@@ -150,6 +150,11 @@ private:
     void close_port();
     void lose(int result);
     void emit(SessionEvent e);
+    void emit_kind(SessionEventKind kind);   // an event that carries nothing more
+    // Polling on or off; off for a reason: the result, whether the port
+    // opened (stage), whether it starts again once the converter is back.
+    void emit_polling(bool on, int result = 0, int stage = 1, bool resumes = false);
+    void emit_buffer(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words, SessionOp op);
     void update_state();
 
     // Shared with the asker's thread (under mutex_).

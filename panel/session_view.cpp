@@ -170,6 +170,18 @@ void progress_done(int panel, int control)
 
 // ---- what each operation's end shows ----
 
+// A failed operation: the converter gone (its port did not open), or the
+// headline in red with its cause beneath.
+void show_failed(const SessionEvent &e, const char *headline)
+{
+    if (e.stage == 0) {
+        Converter_Lost(e.result);
+        return;
+    }
+    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, headline);
+    Show_Failure(e.result);
+}
+
 void contact_finished(const SessionEvent &e)
 {
     int scan = gv.scan;
@@ -229,14 +241,11 @@ void read_finished(const SessionEvent &e)
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
         if (!sView.compare)
             note_rows_after_read();
-    } else if (e.stage == 0) {
-        Converter_Lost(e.result);
-    } else {
+    } else if (e.result == ORN_STOPPED) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
-        if (e.result == ORN_STOPPED)
-            Show_Cause(Stopped_Read_Words(e.done, e.total, gv.lang));
-        else
-            Show_Failure(e.result);
+        Show_Cause(Stopped_Read_Words(e.done, e.total, gv.lang));
+    } else {
+        show_failed(e, in_language("Read Error", "讀取錯誤"));
     }
 }
 
@@ -265,12 +274,7 @@ void id_finished(const SessionEvent &e)
     }
     // The field shows what the converter still has.
     SetCtrlVal(gv.panel, MAIN_DEVICE_ID, gv.model.held.device_id);
-    if (e.stage == 0) {
-        Converter_Lost(e.result);
-        return;
-    }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Write Error");
-    Show_Failure(e.result);
+    show_failed(e, "Write Error");
 }
 
 void table_finished(const SessionEvent &e)
@@ -283,17 +287,12 @@ void table_finished(const SessionEvent &e)
         Show_Note(formatted(TEXT_TABLE_READ, port == 2 ? "Tx2" : "Tx1"));
         Configuration shown = Panel_Take_Configuration();
         sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
-        return;
-    }
-    if (e.stage == 0) {
-        Converter_Lost(e.result);
-        return;
-    }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
-    if (e.result == ORN_STOPPED)
+    } else if (e.result == ORN_STOPPED) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
         Show_Cause(Stopped_Table_Words(port, e.done, gv.lang));
-    else
-        Show_Failure(e.result);
+    } else {
+        show_failed(e, in_language("Read Error", "讀取錯誤"));
+    }
 }
 
 void buffer_finished(const SessionEvent &e)
@@ -301,11 +300,8 @@ void buffer_finished(const SessionEvent &e)
     if (e.result > 0) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
         Clear_Failure();
-    } else if (e.stage == 0) {
-        Converter_Lost(e.result);
     } else {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Read buffer Error");
-        Show_Failure(e.result);
+        show_failed(e, "Read buffer Error");
     }
 }
 
@@ -374,14 +370,8 @@ void polling_changed(const SessionEvent &e)
         set_poll_text(VAL_RED, text(TEXT_POLL_WAITS), cause);
     else
         set_poll_text(VAL_RED, formatted(TEXT_POLL_STOPPED, Failure_Short_Words(e.result, last, gv.lang)), cause);
-    if (status_is_failure())
-        return;
-    if (e.stage == 0) {
-        Converter_Lost(e.result);
-        return;
-    }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, "Read buffer Error");
-    Show_Failure(e.result);
+    if (!status_is_failure())
+        show_failed(e, "Read buffer Error");
 }
 
 void polled(const SessionEvent &e)

@@ -48,14 +48,6 @@ protected:
         sim_.reset();
         connect(mode, extra);
     }
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> out;
-        auto req = requests();
-        for (size_t i = mark_; i < req.size(); ++i)
-            out.push_back(req[i].second);
-        return out;
-    }
     bool sent_frame(const std::string &f)
     {
         auto s = sent();
@@ -91,7 +83,6 @@ protected:
         GetNumListItems(gv.panel, control, &n);
         return n;
     }
-    size_t mark_ = 0;
 };
 
 // ---- 1. what is being typed counts ----

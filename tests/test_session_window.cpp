@@ -23,14 +23,6 @@ protected:
         ASSERT_EQ(panel_visible(gv.panel), 1);
         mark_ = requests().size();
     }
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> out;
-        auto req = requests();
-        for (size_t i = mark_; i < req.size(); ++i)
-            out.push_back(req[i].second);
-        return out;
-    }
     int count_sent(const char *prefix)
     {
         int n = 0;
@@ -56,7 +48,6 @@ protected:
         GetMenuBarAttribute(gv.menu, item, ATTR_DIMMED, &v);
         return v;
     }
-    size_t mark_ = 0;
 };
 
 // After first contact in mode 3 (92 requests) every request is answered

@@ -17,23 +17,8 @@ if ! command -v openbox >/dev/null; then
   echo "skipped: no window manager (openbox)"
   exit 0
 fi
-work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-fail() { echo "FAIL: $*" >&2; shot failure; exit 1; }
-until_true() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-passed=0
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-until_true "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "no X server"
-openbox >/dev/null 2>&1 & pids+=($!)
+. "$(dirname "$0")/desk.sh"
+start_desk
 
 # Two converters: COM230 answers each request after first contact (92 of
 # them) 50 ms late; COM231 answers byte by byte at 9600 baud.
@@ -43,22 +28,7 @@ until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ] && [ -e '$ORN_RUN_DIR/COM231.pid' ]
 cp -r "$stage" "$work/inst"
 "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
 
-main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
-text_of() { awk -v h="$(main_handle)" -v id="$1" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
-status() { text_of 14; }
-center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
 writes() { grep -c '^rx [0-9.]* 01 06' "$work/slow.log" || true; }
-pick() {   # pick port $1 (COMn) in the scan panel's list, with the keyboard
-  local scan line
-  scan=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
-  sleep 0.5
-  line=$(grep -n "^$1\$" "$work/inst/bin/Com_Num.txt" | cut -d: -f1)   # the list in its order
-  [ -n "$line" ] || fail "$1 is not listed"
-  xdotool windowactivate --sync "$scan" 2>/dev/null || xdotool windowfocus --sync "$scan"
-  xdotool key Home
-  for _ in $(seq 2 "$line"); do xdotool key Down; done
-  xdotool key Return
-}
 # ping NAME SECONDS: pings the main window meanwhile, in the background.
 ping_start() { "$wm_ping" "$main" "$2" 10 50 >"$work/ping-$1.txt" 2>&1 & pinger=$!; }
 ping_end() {   # ping_end NAME WHAT
@@ -73,11 +43,8 @@ ping_end() {   # ping_end NAME WHAT
 }
 figures_table=()
 
-pick COM230
-until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "no main panel"
-main=$(xdotool search --onlyvisible --name '^ORN Config$' | head -1)
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
+pick "$work/inst" COM230
+main=$(window_of 'ORN Config')
 
 # Read all: 91 requests, each answered 50 ms late (about 6.5 s).
 ping_start read-all 6
@@ -109,14 +76,11 @@ pass "Escape stopped Write all after $sent of 89 writes, and the cause line says
 
 # Polling a converter on a line paced at 9600 baud (first contact takes a
 # few seconds there).
-xdotool mousemove $(center menu 2) click 1
+click_at menu 2
 until_true "[ -n \"\$(center item 3)\" ]" || fail "the Virtual Com menu did not open"
-xdotool mousemove $(center item 3) click 1
-pick COM231
-until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "COM231 was not read"
-main=$(xdotool search --onlyvisible --name '^ORN Config$' | head -1)
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
+click_at item 3
+pick "$work/inst" COM231
+main=$(window_of 'ORN Config')
 xdotool key ctrl+b
 until_true '[ "$(status)" = "Read buffer OK" ]' || fail "polling did not start: '$(status)'"
 ping_start polling 6

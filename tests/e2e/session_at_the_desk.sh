@@ -18,23 +18,8 @@ if ! command -v openbox >/dev/null; then
   echo "skipped: no window manager (openbox)"
   exit 0
 fi
-work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-fail() { echo "FAIL: $*" >&2; shot failure; exit 1; }
-until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-passed=0
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-until_true "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "no X server"
-openbox >/dev/null 2>&1 & pids+=($!)
+. "$(dirname "$0")/desk.sh"
+start_desk
 
 # Converter A on COM230: both ports masters, the simulator's own tables; it
 # refuses every request from the 181st on (exception 4).  Converter B on
@@ -59,28 +44,8 @@ until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "converter A did not start
 cp -r "$stage" "$work/inst"
 "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
 
-main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
-text_of() { awk -v h="$(main_handle)" -v id="$1" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
-status() { text_of 14; }
-center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
-click_at() { local xy; xy=$(center "$1" "$2"); [ -n "$xy" ] || fail "no $1 $2 on the screen"; xdotool mousemove $xy click 1; sleep 0.3; }
 requests() { grep -c '^rx' "$1" || true; }
 count() { grep -c "^rx [0-9.]* $2" "$1" || true; }
-window_of() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-activate_main() { xdotool windowactivate --sync "$(window_of 'ORN Config')" 2>/dev/null || true; sleep 0.3; }
-pick() {   # pick port $1 (COMn) in the scan panel's list, with the keyboard
-  local scan line
-  scan=$(window_of 'ORN Config - Scan')
-  sleep 0.5
-  line=$(grep -n "^$1\$" "$work/inst/bin/Com_Num.txt" | cut -d: -f1)
-  [ -n "$line" ] || fail "$1 is not listed"
-  xdotool windowactivate --sync "$scan" 2>/dev/null || xdotool windowfocus --sync "$scan"
-  xdotool key Home
-  for _ in $(seq 2 "$line"); do xdotool key Down; done
-  xdotool key Return
-  until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "$1 was not read: '$(status)'"
-  activate_main
-}
 to_scan() {   # Virtual Com -> Scan, with the mouse
   click_at menu 2
   until_true "[ -n \"\$(center item 3)\" ]" || fail "the Virtual Com menu did not open"
@@ -90,7 +55,7 @@ to_scan() {   # Virtual Com -> Scan, with the mouse
 READ_BUFFER=4 TX1_MASTER=17 TX1_TIMEOUT=28
 
 # ---- 1. a failed Write all stays on screen while polling goes on ----
-pick COM230
+pick "$work/inst" COM230
 xdotool key ctrl+b
 until_true '[ "$(status)" = "Read buffer OK" ]' || fail "polling did not start"
 xdotool key ctrl+w
@@ -134,7 +99,7 @@ pass "Write them wrote all 89, then Read all read the converter back"
 
 # ---- 3. converter A, then converter B with Tx1 slave ----
 to_scan
-pick COM231
+pick "$work/inst" COM231
 before=$(requests "$work/b.log")
 click_at control $TX1_MASTER
 until_true '[ "$(count "$work/b.log" "01 03 00 05")" = 40 ] && [ "$(status)" = "Read OK" ]' ||

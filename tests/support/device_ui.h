@@ -168,6 +168,15 @@ protected:
             }
         return out;
     }
+    // The request frames after the first mark_ (set it to requests().size()).
+    std::vector<std::string> sent()
+    {
+        std::vector<std::string> out;
+        auto req = requests();
+        for (size_t i = mark_; i < req.size(); ++i)
+            out.push_back(req[i].second);
+        return out;
+    }
     int row_reads()
     {
         int n = 0;
@@ -178,6 +187,7 @@ protected:
     bool port_free() { return Open_In_Other_Process(kCom) == 0; }
 
     std::unique_ptr<Simulator> sim_;
+    size_t mark_ = 0;   // requests before those sent() gives
 };
 
 

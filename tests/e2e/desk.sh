@@ -1,0 +1,52 @@
+# What the tests at a desk share, sourced by them: a scratch folder with the
+# program's run folder, layout file and settings; a real X server with a
+# window manager; screenshots on failure; and ways to find and use the main
+# panel and the scan panel through the program's layout file.
+# The sourcing script sets `out` (where screenshots go) first.
+
+work=$(mktemp -d)
+export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
+mkdir -p "$ORN_RUN_DIR"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
+fail() { echo "FAIL: $*" >&2; shot failure; exit 1; }
+until_true() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+passed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+
+# A 1400 x 900 screen of its own, with openbox managing the windows.
+start_desk() {
+  display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=$display
+  until_true "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "no X server"
+  openbox >/dev/null 2>&1 & pids+=($!)
+}
+
+# The main panel through the layout file: its handle, what a text control
+# says, where a control, menu or menu item lies.
+main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
+text_of() { awk -v h="$(main_handle)" -v id="$1" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
+status() { text_of 14; }
+center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
+click_at() { local xy; xy=$(center "$1" "$2"); [ -n "$xy" ] || fail "no $1 $2 on the screen"; xdotool mousemove $xy click 1; sleep 0.3; }
+window_of() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+activate_main() { xdotool windowactivate --sync "$(window_of 'ORN Config')" 2>/dev/null || true; sleep 0.3; }
+
+# Picks port COMn in the scan panel's list with the keyboard, as listed in
+# "Com_Num.txt" of the program's folder $1/bin, and waits for "Read OK".
+pick() {
+  local scan line
+  scan=$(window_of 'ORN Config - Scan')
+  sleep 0.5
+  line=$(grep -n "^$2\$" "$1/bin/Com_Num.txt" | cut -d: -f1)
+  [ -n "$line" ] || fail "$2 is not listed"
+  xdotool windowactivate --sync "$scan" 2>/dev/null || xdotool windowfocus --sync "$scan"
+  xdotool key Home
+  for _ in $(seq 2 "$line"); do xdotool key Down; done
+  xdotool key Return
+  until_true '[ -n "$(main_handle)" ] && [ "$(status)" = "Read OK" ]' || fail "$2 was not read: '$(status)'"
+  activate_main
+}
