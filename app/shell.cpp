@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <string>
 
-static constexpr double kLoopSleepS = 0.010;   // longest pause between two polls of the event queue
+// The longest pause between two polls of the event queue: input, timers and
+// the device session's news end it at once; it bounds how long a stop
+// request (SIGINT, SIGTERM) waits to be seen.
+static constexpr double kLoopSleepS = 0.100;
 
 // A panel file that cannot be used leaves nothing to run: say which and why.
 static int report_load_failure()
@@ -63,7 +66,7 @@ void App_Run_Loop()
 {
     while (!gv.quit && !sSignalled) {
         ProcessSystemEvents();
-        // Until input, a timer or the device session has news; at most 10 ms.
+        // Until input, a timer or the device session has news.
         Ui_Wait_For_Events(kLoopSleepS);
     }
 }

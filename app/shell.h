@@ -6,7 +6,7 @@
 // working folder must be the program's "bin".  0, or -1 when a panel
 // resource file cannot be used (said on standard error and in a message).
 int App_Start();
-// Polls the event queue every 10 ms until a way out sets gv.quit.
+// Runs the event queue as things happen until a way out sets gv.quit.
 void App_Run_Loop();
 // Ends the device session and lets go of every port (after the loop).
 void App_End();

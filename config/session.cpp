@@ -441,7 +441,6 @@ void DeviceSession::execute(const SessionRequest &r)
     SessionEvent start;
     start.kind = EV_STARTED;
     start.op = r.op;
-    start.tag = r.tag;
     start.port = r.op == OP_FIRST_CONTACT ? r.port : link_.port;
     start.total = r.op == OP_WRITE_ALL    ? Config_Write_Count(r.config, r.leave_out)
                   : r.op == OP_READ_TABLE ? CONFIG_ROWS
@@ -453,7 +452,6 @@ void DeviceSession::execute(const SessionRequest &r)
     SessionEvent end;
     end.kind = EV_FINISHED;
     end.op = r.op;
-    end.tag = r.tag;
     end.total = start.total;
     int result = run_operation(r, end);
     end.result = result;

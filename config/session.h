@@ -53,7 +53,6 @@ enum SessionOp {
 
 struct SessionRequest {
     SessionOp op = OP_NONE;
-    int tag = 0;                 // the asker's own mark, given back in the events of this operation
     int port = 0;                // OP_FIRST_CONTACT: the port picked
     Configuration config;        // OP_WRITE_ALL: what to write
     unsigned leave_out = 0;      // OP_WRITE_ALL: CONFIG_LEAVE_OUT_TX1 / _TX2
@@ -63,7 +62,7 @@ struct SessionRequest {
 
 enum SessionEventKind {
     EV_STATE,      // the session's state changed: state
-    EV_STARTED,    // an operation began: op, tag, port, total (the exchanges it expects; 0 when not yet known)
+    EV_STARTED,    // an operation began: op, port, total (the exchanges it expects; 0 when not yet known)
     EV_STEP,       // its progress: done of total steps (first contact: stages 1-3; Read all and
                    // Write all: stages of 15; a table: rows of 40)
     EV_IDENT,      // first contact, Read all: the identification word (value), whatever it is
@@ -72,7 +71,7 @@ enum SessionEventKind {
     EV_WRITTEN,    // the converter took a write: setting, row (0 for a register), value or bytes
     EV_BUFFER,     // the data buffer as read: words
     EV_EXCHANGE,   // an exchange ended: record (its frames, result and timing)
-    EV_FINISHED,   // the operation ended: op, tag, port, result (1 ok, ORN_STOPPED when cancelled), stage
+    EV_FINISHED,   // the operation ended: op, port, result (1 ok, ORN_STOPPED when cancelled), stage
                    // (first contact: 0 the port did not open, 1 Read all, 2 the data buffer), done
                    // (exchanges that went through) of total
     EV_LOST,       // the converter's port went away: result
@@ -87,7 +86,6 @@ struct SessionEvent {
     SessionEventKind kind = EV_STATE;
     SessionState state = SESSION_IDLE;
     SessionOp op = OP_NONE;
-    int tag = 0;
     int result = 0;
     int value = 0;
     int setting = -1;
