@@ -78,8 +78,10 @@ namespace {
 
 ConfigObserver sSilent;   // for callers that watch nothing
 
-int read_register(ModbusLink &link, int address, int *value)
+int read_register(ModbusLink &link, int address, int *value, ConfigObserver &o)
 {
+    if (o.stop())
+        return ORN_STOPPED;
     return ORN_RW(link, 3, address, 1, ORN_RW_DELAY_S, value);
 }
 
@@ -88,8 +90,9 @@ const Setting &table_setting(int port)
     return *Setting_Named(port == 2 ? "tx2.commands" : "tx1.commands");
 }
 
-// Command rows 1-40 of a port's table, each told as it arrives.
-int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObserver &o)
+// Command rows 1-40 of a port's table, each told as it arrives (and a step
+// each, when asked).
+int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObserver &o, bool step_rows = false)
 {
     for (int row = 1; row <= CONFIG_ROWS; ++row) {
         if (o.stop())
@@ -103,6 +106,8 @@ int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObser
         for (int i = 0; i < 6; ++i)
             dst[(size_t)i] = (uint8_t)bytes[i];
         o.row(s.port, row, dst);
+        if (step_rows)
+            o.step();
     }
     return 1;
 }
@@ -125,13 +130,6 @@ int write_table(ModbusLink &link, const Setting &s, const PortConfig &port, Conf
         o.written(s, index + 1);
     }
     return 1;
-}
-
-int read_register(ModbusLink &link, int address, int *value, ConfigObserver &o)
-{
-    if (o.stop())
-        return ORN_STOPPED;
-    return read_register(link, address, value);
 }
 
 }  // namespace
@@ -193,21 +191,21 @@ int Config_Write_Count(const Configuration &c, unsigned leave_out)
     return n;
 }
 
+int Config_Read_Count(int mode)
+{
+    int n = 1;
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting &s = kSettings[i];
+        n += s.kind == SETTING_REGISTER ? 1 : port_master(mode, s.port) ? CONFIG_ROWS : 0;
+    }
+    return n;
+}
+
 int Config_Read_Table(ModbusLink &link, int port, PortConfig &table, ConfigObserver *observer)
 {
     ConfigObserver &o = observer ? *observer : sSilent;
-    struct Stepping : ConfigObserver {
-        ConfigObserver &outer;
-        explicit Stepping(ConfigObserver &x) : outer(x) {}
-        void row(int p, int r, const CommandRow &b) override
-        {
-            outer.row(p, r, b);
-            outer.step();
-        }
-        bool stop() override { return outer.stop(); }
-    } stepping(o);
     o.started(CONFIG_ROWS);
-    int r = read_table(link, table_setting(port), table, stepping);
+    int r = read_table(link, table_setting(port), table, o, true);
     if (r > 0)
         o.finished();
     return r;

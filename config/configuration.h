@@ -114,6 +114,9 @@ inline constexpr unsigned CONFIG_LEAVE_OUT_TX1 = 1u << 1;
 inline constexpr unsigned CONFIG_LEAVE_OUT_TX2 = 1u << 2;
 // The writes Write all sends for c: one a register, one a command row.
 int Config_Write_Count(const Configuration &c, unsigned leave_out = 0);
+// The reads Read all makes of a converter in `mode`: its identification
+// word, the registers, the rows of its master ports' tables.
+int Config_Read_Count(int mode);
 
 // Reads the 40 command rows of one port's table (1 Tx1, 2 Tx2) into table,
 // each told as it arrives; a step each.  1, or the failed result.

@@ -15,14 +15,6 @@ void Model_Forget(DeviceModel &m)
     m = DeviceModel{};
 }
 
-void Model_Read_All(DeviceModel &m, const Configuration &c)
-{
-    m.held = c;
-    m.known = true;
-    for (int port = 1; port <= 2; ++port)
-        m.table_read[(size_t)port] = Mode_Role(c.mode, port) == ROLE_MASTER;
-}
-
 void Model_Register(DeviceModel &m, const Setting &s, int value)
 {
     if (s.kind == SETTING_REGISTER)
@@ -39,6 +31,14 @@ void Model_Table_Read(DeviceModel &m, int port)
 {
     if (port == 1 || port == 2)
         m.table_read[(size_t)port] = true;
+}
+
+void Model_Read_All_Done(DeviceModel &m)
+{
+    m.known = true;
+    for (int port = 1; port <= 2; ++port)
+        if (Mode_Role(m.held.mode, port) == ROLE_MASTER)
+            Model_Table_Read(m, port);
 }
 
 Edits Model_Edits(const DeviceModel &m, const Configuration &shown, const std::array<PortRole, 3> &roles)

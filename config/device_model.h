@@ -23,15 +23,16 @@ struct DeviceModel {
 
 // A converter met for the first time: nothing of it is known.
 void Model_Forget(DeviceModel &m);
-// A Read all of this converter went through: c is what it holds, with the
-// tables of its master ports.
-void Model_Read_All(DeviceModel &m, const Configuration &c);
 // What arrived from the converter or was taken by it, one at a time: a
 // register (by its setting), a command row (1-40) read or written, a whole
 // table read.
 void Model_Register(DeviceModel &m, const Setting &s, int value);
 void Model_Row(DeviceModel &m, int port, int row, const CommandRow &bytes);
 void Model_Table_Read(DeviceModel &m, int port);
+// A Read all of this converter went through, its values noted one at a time
+// as they came: the converter is known, with the tables of its master ports
+// (and any read from it before).
+void Model_Read_All_Done(DeviceModel &m);
 
 // What a panel shows that differs from what the converter holds.  Nothing
 // differs before a whole Read all; a table counts while its port is master

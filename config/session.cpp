@@ -5,18 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-
-const char *Session_State_Name(SessionState s)
-{
-    switch (s) {
-    case SESSION_IDLE: return "idle";
-    case SESSION_BUSY: return "busy";
-    case SESSION_POLLING: return "polling";
-    case SESSION_LOST: return "lost";
-    }
-    return "?";
-}
 
 namespace {
 
@@ -33,7 +21,7 @@ bool port_gone(int result)
 // Watches the link: every exchange goes out as an event, and the ones that
 // went through are counted for the operation under way.
 struct DeviceSession::Tracer : TraceSink {
-    explicit Tracer(DeviceSession &s) : session(s) { recorder.set_next(&tail); }
+    explicit Tracer(DeviceSession &s) : session(s) {}
     void frame(double t_s, TraceDirection d, const unsigned char *bytes, int length) override
     {
         recorder.frame(t_s, d, bytes, length);
@@ -49,10 +37,6 @@ struct DeviceSession::Tracer : TraceSink {
         e.record = std::make_shared<const ExchangeRecord>(recorder.last());
         session.emit(std::move(e));
     }
-    struct Nothing : TraceSink {
-        void frame(double, TraceDirection, const unsigned char *, int) override {}
-        void exchange(double, double, ExchangeKind, int) override {}
-    } tail;
     DeviceSession &session;
     ExchangeRecorder recorder;
     int done = 0;   // exchanges that went through since the operation began
@@ -140,21 +124,6 @@ private:
     bool steps_;
     int done_ = 0, total_ = 0;
 };
-
-// The exchanges Read all makes of a converter in `mode` (its identification
-// word, the registers, the tables of its master ports).
-int read_all_count(int mode)
-{
-    int n = 1;
-    for (int i = 0; i < kSettingCount; ++i) {
-        const Setting &s = kSettings[i];
-        if (s.kind == SETTING_REGISTER)
-            ++n;
-        else if (s.port == 1 ? Mode_Tx1_Master(mode) : Mode_Tx2_Master(mode))
-            n += CONFIG_ROWS;
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -297,15 +266,7 @@ void DeviceSession::emit_buffer(const std::array<uint16_t, CONFIG_BUFFER_WORDS> 
 
 void DeviceSession::update_state()
 {
-    SessionState s = lost_ ? SESSION_LOST : pending_op_.load() ? SESSION_BUSY : polling_ ? SESSION_POLLING : SESSION_IDLE;
-    state_ = s;
-    if (s == shown_state_)
-        return;
-    shown_state_ = s;
-    SessionEvent e;
-    e.kind = EV_STATE;
-    e.state = s;
-    emit(std::move(e));
+    state_ = lost_ ? SESSION_LOST : pending_op_.load() ? SESSION_BUSY : polling_ ? SESSION_POLLING : SESSION_IDLE;
 }
 
 bool DeviceSession::open_port(int &result)
@@ -458,7 +419,7 @@ void DeviceSession::execute(const SessionRequest &r)
     end.port = r.op == OP_FIRST_CONTACT ? r.port : link_.port;
     end.done = tracer_->done;
 
-    bool opened_and_failed = end.stage == 0 && result < 0 && !open_ && r.op != OP_RECONNECT;
+    bool opened_and_failed = end.stage == 0 && result < 0 && !open_;
     bool gone = r.op != OP_FIRST_CONTACT && (port_gone(result) || opened_and_failed);
     // First contact leaves the port open; every other operation closes it,
     // unless polling goes on with it.
@@ -472,6 +433,17 @@ void DeviceSession::execute(const SessionRequest &r)
     update_state();
 }
 
+int DeviceSession::read_all(SessionEvent &end, bool steps)
+{
+    Relay relay([this](SessionEvent e) { emit(std::move(e)); }, cancel_, nullptr, steps);
+    Configuration c;
+    int ident = 0;
+    int result = Config_Read(link_, c, &relay, &ident);
+    end.value = ident;
+    end.total = Config_Read_Count(c.mode);
+    return result;
+}
+
 int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
 {
     auto emitter = [this](SessionEvent e) { emit(std::move(e)); };
@@ -481,11 +453,14 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
         close_port();
         polling_ = lost_ = resume_polling_ = false;
         link_.port = r.port;
-        port_ = r.port;
     }
     if (!open_port(result))
         return result;
     lost_ = false;   // the port is there
+    end.stage = 1;
+    // Stopped before its first exchange: nothing goes out.
+    if (cancel_.load() && r.op != OP_CHECK_PORT)
+        return ORN_STOPPED;
     switch (r.op) {
     case OP_CHECK_PORT:
         return 1;
@@ -498,13 +473,8 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
             emit(std::move(e));
         };
         stage(1);
-        end.stage = 1;
-        Relay relay(emitter, cancel_, nullptr, false);
-        Configuration c;
-        int ident = 0;
-        result = Config_Read(link_, c, &relay, &ident);
-        end.value = ident;
-        end.total = read_all_count(c.mode) + 1;
+        result = read_all(end, false);
+        end.total += 1;   // and the data buffer
         if (result <= 0)
             return result;
         stage(2);
@@ -519,31 +489,18 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
         stage(3);
         return 1;
     }
-    case OP_READ_ALL: {
-        end.stage = 1;
-        Relay relay(emitter, cancel_, nullptr, true);
-        Configuration c;
-        int ident = 0;
-        result = Config_Read(link_, c, &relay, &ident);
-        end.value = ident;
-        end.total = read_all_count(c.mode);
-        return result;
-    }
+    case OP_READ_ALL:
+        return read_all(end, true);
     case OP_WRITE_ALL: {
-        end.stage = 1;
         Relay relay(emitter, cancel_, &r.config, true);
         return Config_Write(link_, r.config, &relay, r.leave_out);
     }
     case OP_READ_TABLE: {
-        end.stage = 1;
         Relay relay(emitter, cancel_, nullptr, true);
         PortConfig table;
         return Config_Read_Table(link_, r.table_port, table, &relay);
     }
     case OP_WRITE_ID: {
-        end.stage = 1;
-        if (cancel_.load())
-            return ORN_STOPPED;
         result = Config_Write_Device_Id(link_, r.device_id);
         if (result > 0) {
             SessionEvent e;
@@ -555,9 +512,6 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
         return result;
     }
     case OP_READ_BUFFER: {
-        end.stage = 1;
-        if (cancel_.load())
-            return ORN_STOPPED;
         std::array<uint16_t, CONFIG_BUFFER_WORDS> words{};
         result = Config_Read_Buffer(link_, words);
         if (result > 0)

@@ -36,7 +36,6 @@ enum SessionState {
     SESSION_POLLING,   // reading the data buffer at intervals, the port open
     SESSION_LOST,      // the converter's port went away; looked for every second
 };
-const char *Session_State_Name(SessionState s);
 
 enum SessionOp {
     OP_NONE,
@@ -61,7 +60,6 @@ struct SessionRequest {
 };
 
 enum SessionEventKind {
-    EV_STATE,      // the session's state changed: state
     EV_STARTED,    // an operation began: op, port, total (the exchanges it expects; 0 when not yet known)
     EV_STEP,       // its progress: done of total steps (first contact: stages 1-3; Read all and
                    // Write all: stages of 15; a table: rows of 40)
@@ -83,8 +81,7 @@ enum SessionEventKind {
 };
 
 struct SessionEvent {
-    SessionEventKind kind = EV_STATE;
-    SessionState state = SESSION_IDLE;
+    SessionEventKind kind = EV_STARTED;
     SessionOp op = OP_NONE;
     int result = 0;
     int value = 0;
@@ -132,8 +129,6 @@ public:
     bool operation_pending() const { return pending_op_.load(); }
     // Events are waiting to be taken.
     bool events_waiting() const;
-    // The link's port (0 before first contact).
-    int port() const { return port_.load(); }
     // How long a lost converter waits between two looks (tests shorten it).
     void set_look_interval(double seconds) { look_interval_s_ = seconds; }
 
@@ -142,6 +137,7 @@ private:
     void run();
     void execute(const SessionRequest &r);
     int run_operation(const SessionRequest &r, SessionEvent &end);
+    int read_all(SessionEvent &end, bool steps);   // Read all's reads, told as they come
     void poll_tick();
     void look(bool asked);
     bool open_port(int &result);
@@ -170,7 +166,6 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> pending_op_{false};
     std::atomic<SessionState> state_{SESSION_IDLE};
-    std::atomic<int> port_{0};
     std::atomic<double> look_interval_s_{1.0};
 
     // The session's thread alone.
@@ -181,7 +176,6 @@ private:
     bool resume_polling_ = false;  // polling ran when the converter was lost
     double next_poll_s_ = 0;
     double next_look_s_ = 0;
-    SessionState shown_state_ = SESSION_IDLE;
     std::unique_ptr<Tracer> tracer_;
 
     std::thread thread_;           // last: started once everything above is ready

@@ -3,8 +3,6 @@
 #include "config/device_model.h"
 #include "lang/lang_api.h"
 #include "panel/config_view.h"
-#include "panel/failures.h"
-#include "panel/orn_panel_fun.h"
 #include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
@@ -93,14 +91,9 @@ void Edits_Resolve(std::function<void()> then, bool can_write)
         then();
     } else if (choice == 1 && can_write) {
         // Once the converter holds them, the action goes on.
-        int r = Ask_Write_All([then](int result) {
+        Ask_Write_All([then](int result) {
             if (result > 0)
                 then();
         });
-        if (r == 0) {
-            // No Master/Slave choice: nothing is sent, and the status says why.
-            Show_Write_Outcome(0);
-            Show_Failure(0, true);
-        }
     }
 }

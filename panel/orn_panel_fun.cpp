@@ -26,18 +26,6 @@ const char *in_language(const char *english, const char *chinese)
     return gv.lang == LANG_TCHINESE ? chinese : english;
 }
 
-// Write all of what the panel shows; without a Master/Slave choice nothing
-// is sent and the status says why.
-void write_all()
-{
-    if (Write_all_Paras() == 0) {
-        Show_Write_Outcome(0);
-        Show_Failure(0, true);
-        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
-        SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
-    }
-}
-
 }  // namespace
 
 void Return_To_Scan()
@@ -101,7 +89,7 @@ int Read_F(int, int, int event, void *, int, int)
 int Write_F(int, int, int event, void *, int, int)
 {
     if (event == EVENT_COMMIT && !Session_Busy())
-        write_all();
+        Write_all_Paras();
     return 0;
 }
 
@@ -121,7 +109,7 @@ int T_W_PARA_F(int panel, int control, int event, void *, int, int)
     if (event != EVENT_TIMER_TICK)
         return 0;
     SetCtrlAttribute(panel, control, ATTR_ENABLED, 0);
-    write_all();
+    Write_all_Paras();
     return 0;
 }
 
@@ -145,7 +133,6 @@ int Tx_state_F(int panel, int control, int event, void *, int, int)
     // The device ID follows the new pair of roles; no pair leaves it as it is.
     if (int mode = Panel_Mode_Of_Toggles(); mode >= 0)
         Panel_Show_Device_Id_For_Mode(mode);
-    Edits_Refresh();
     // A table the converter has not shown us yet is read now, to be seen
     // before anything is written over it.
     if (master)

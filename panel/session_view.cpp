@@ -118,7 +118,9 @@ void show_busy(SessionOp op, bool busy)
     SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_VISIBLE, busy && shows_progress(op));
 }
 
-bool start(const SessionRequest &r, AfterOperation then)
+// Asks for an operation; working: its blue status while it runs (null for
+// none), which takes the place of the last outcome and its cause.
+bool start(const SessionRequest &r, AfterOperation then, const char *working)
 {
     if (sView.op != OP_NONE || !sView.session)
         return false;
@@ -128,6 +130,10 @@ bool start(const SessionRequest &r, AfterOperation then)
     sView.then = std::move(then);
     sView.written.clear();
     show_busy(r.op, true);
+    if (working) {
+        Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, working);
+        Clear_Failure();
+    }
     return true;
 }
 
@@ -143,21 +149,14 @@ void show_buffer(const std::vector<uint16_t> &words)
     Views_Buffer_Read(w);
 }
 
-void note_rows_after_read()
+// What the panel's tables show now, as left by a read of the converter:
+// both (port 0) or one.
+void note_rows_after_read(int only_port = 0)
 {
     Configuration shown = Panel_Take_Configuration();
     for (int port = 1; port <= 2; ++port)
-        sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
-}
-
-// A Read all went through: the converter is known, with the tables of its
-// master ports (and any read from it before).
-void read_all_done()
-{
-    gv.model.known = true;
-    for (int port = 1; port <= 2; ++port)
-        if (Mode_Role(gv.model.held.mode, port) == ROLE_MASTER)
-            Model_Table_Read(gv.model, port);
+        if (!only_port || port == only_port)
+            sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
 }
 
 void progress_done(int panel, int control)
@@ -171,15 +170,18 @@ void progress_done(int panel, int control)
 // ---- what each operation's end shows ----
 
 // A failed operation: the converter gone (its port did not open), or the
-// headline in red with its cause beneath.
-void show_failed(const SessionEvent &e, const char *headline)
+// headline in red with its cause beneath; stopped: what the user stopped.
+void show_failed(const SessionEvent &e, const char *headline, const std::string &stopped = "")
 {
     if (e.stage == 0) {
         Converter_Lost(e.result);
         return;
     }
     Set_Status(gv.panel, MAIN_STATUS, VAL_RED, headline);
-    Show_Failure(e.result);
+    if (e.result == ORN_STOPPED)
+        Show_Cause(stopped);
+    else
+        Show_Failure(e.result);
 }
 
 void contact_finished(const SessionEvent &e)
@@ -206,7 +208,7 @@ void contact_finished(const SessionEvent &e)
     }
     Set_Status(scan, SCAN_STATUS, VAL_DK_GREEN, "OK");
     Remember_Port(Port_Line(gv.port));
-    read_all_done();
+    Model_Read_All_Done(gv.model);
     gv.lost = false;
     Clear_Failure();
     SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0);   // what an earlier converter left
@@ -234,18 +236,15 @@ void contact_finished(const SessionEvent &e)
 void read_finished(const SessionEvent &e)
 {
     if (e.result > 0) {
-        read_all_done();
+        Model_Read_All_Done(gv.model);
         progress_done(gv.panel, MAIN_PROGRESS);
         Clear_Failure();
         if (sView.compare || !Show_Mode_Warning())
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
         if (!sView.compare)
             note_rows_after_read();
-    } else if (e.result == ORN_STOPPED) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
-        Show_Cause(Stopped_Read_Words(e.done, e.total, gv.lang));
     } else {
-        show_failed(e, in_language("Read Error", "讀取錯誤"));
+        show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Read_Words(e.done, e.total, gv.lang));
     }
 }
 
@@ -285,13 +284,9 @@ void table_finished(const SessionEvent &e)
         progress_done(gv.panel, MAIN_PROGRESS);
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
         Show_Note(formatted(TEXT_TABLE_READ, port == 2 ? "Tx2" : "Tx1"));
-        Configuration shown = Panel_Take_Configuration();
-        sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
-    } else if (e.result == ORN_STOPPED) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Read Error", "讀取錯誤"));
-        Show_Cause(Stopped_Table_Words(port, e.done, gv.lang));
+        note_rows_after_read(port);
     } else {
-        show_failed(e, in_language("Read Error", "讀取錯誤"));
+        show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Table_Words(port, e.done, gv.lang));
     }
 }
 
@@ -334,7 +329,8 @@ void finished(const SessionEvent &e)
         break;
     default: break;
     }
-    if (op != OP_FIRST_CONTACT)
+    // What the converter holds may have changed: the edits are measured again.
+    if (op == OP_READ_ALL || op == OP_WRITE_ALL || op == OP_WRITE_ID || op == OP_READ_TABLE)
         Edits_Refresh();
     AfterOperation then = std::move(sView.then);
     sView.then = nullptr;
@@ -389,8 +385,6 @@ void apply(const SessionEvent &e)
 {
     bool on_panel = !sView.compare;
     switch (e.kind) {
-    case EV_STATE:
-        break;
     case EV_STARTED:
         if (sView.op == OP_NONE) {
             // Asked for from the scan panel, straight from the session.
@@ -555,26 +549,20 @@ void Session_When_Idle(std::function<void()> fn)
 
 bool Ask_Read_All(AfterOperation then)
 {
-    if (!start(request_of(OP_READ_ALL), std::move(then)))
-        return false;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    Clear_Failure();   // the last outcome gives way to this one
-    return true;
+    return start(request_of(OP_READ_ALL), std::move(then), in_language("Reading", "讀取中"));
 }
 
 bool Ask_Compare_Read(AfterOperation then)
 {
-    if (!start(request_of(OP_READ_ALL), std::move(then)))
+    if (!start(request_of(OP_READ_ALL), std::move(then), in_language("Reading", "讀取中")))
         return false;
     sView.compare = true;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    Clear_Failure();   // the last outcome gives way to this one
     return true;
 }
 
 bool Ask_Check_Port(AfterOperation then)
 {
-    return start(request_of(OP_CHECK_PORT), std::move(then));
+    return start(request_of(OP_CHECK_PORT), std::move(then), nullptr);
 }
 
 int Ask_Write_All(AfterOperation then)
@@ -583,8 +571,14 @@ int Ask_Write_All(AfterOperation then)
         return -1;
     SessionRequest r = request_of(OP_WRITE_ALL);
     r.config = Panel_Take_Configuration();
-    if (!Mode_Known(r.config.mode))
+    if (!Mode_Known(r.config.mode)) {
+        // No Master/Slave choice: nothing is sent, and the status says why.
+        Show_Write_Outcome(0);
+        Show_Failure(0, true);
+        SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 1);
+        SetCtrlVal(gv.panel, MAIN_PROGRESS, 0);
         return 0;
+    }
     // A table the converter never showed us is sent only when the user says so.
     for (int port = 1; port <= 2; ++port) {
         if (Mode_Role(r.config.mode, port) != ROLE_MASTER || !gv.model.known || gv.model.table_read[(size_t)port])
@@ -594,22 +588,16 @@ int Ask_Write_All(AfterOperation then)
         if (!ConfirmPopup(text(TEXT_NOT_READ_TITLE), question))
             r.leave_out |= port == 2 ? CONFIG_LEAVE_OUT_TX2 : CONFIG_LEAVE_OUT_TX1;
     }
-    if (!start(r, std::move(then)))
-        return -1;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Writing", "寫入中"));
-    Clear_Failure();   // the last outcome gives way to this one
-    return 1;
+    return start(r, std::move(then), in_language("Writing", "寫入中")) ? 1 : -1;
 }
 
 bool Ask_Write_Id(int id)
 {
     SessionRequest r = request_of(OP_WRITE_ID);
     r.device_id = id;
-    if (!start(r, {}))
+    if (!start(r, {}, "Writing"))
         return false;
     sView.id_asked = id;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Writing");
-    Clear_Failure();
     return true;
 }
 
@@ -617,21 +605,15 @@ bool Ask_Read_Table(int port)
 {
     SessionRequest r = request_of(OP_READ_TABLE);
     r.table_port = port;
-    if (!start(r, {}))
+    if (!start(r, {}, in_language("Reading", "讀取中")))
         return false;
     sView.table_port = port;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, in_language("Reading", "讀取中"));
-    Clear_Failure();   // the last outcome gives way to this one
     return true;
 }
 
 bool Ask_Read_Buffer()
 {
-    if (!start(request_of(OP_READ_BUFFER), {}))
-        return false;
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, "Reading buffer");
-    Clear_Failure();
-    return true;
+    return start(request_of(OP_READ_BUFFER), {}, "Reading buffer");
 }
 
 void Ask_Polling(bool on)

@@ -40,7 +40,8 @@ bool Ask_Check_Port(AfterOperation then);
 // Write all of what the panel shows.  A command table of a master port
 // that was not read from this converter is sent only when the user says so
 // (asked here).  0 when the Master/Slave toggles form no choice (nothing is
-// asked or sent), 1 when the write started, -1 when another operation runs.
+// asked or sent: the status says "Setting Error" and why), 1 when the write
+// started, -1 when another operation runs.
 int Ask_Write_All(AfterOperation then = {});
 bool Ask_Write_Id(int id);
 bool Ask_Read_Table(int port);

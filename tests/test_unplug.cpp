@@ -25,6 +25,18 @@ protected:
             sim_->kill_hard();
         });
     }
+    // Plugs the converter in again on the same port (a fresh traffic log):
+    // the program finds it by itself within a few seconds.
+    void plug_in_again()
+    {
+        sim_.reset();
+        sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
+                                                                          path("traffic.log")});
+        double until = Now_S() + 4;
+        while (status(gv.panel, MAIN_STATUS) != "Connected again #008000" && Now_S() < until)
+            run_for(0.1);
+        EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
+    }
     // Plugs the converter in again, re-scans and picks it: Read OK.
     void replug_and_connect()
     {
@@ -77,13 +89,7 @@ TEST_F(Unplug, TheConverterComingBackIsFoundAndTheEditsStay)
 
     // Plugged in again on the same port: found within a second or so, and
     // nothing read or written until asked.
-    sim_.reset();
-    sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
-                                                                      path("traffic.log")});
-    double until = Now_S() + 3;
-    while (status(gv.panel, MAIN_STATUS) != "Connected again #008000" && Now_S() < until)
-        run_for(0.1);
-    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
+    plug_in_again();
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("Connected again to COM230 (", 0), 0u) << text(gv.panel, MAIN_DETAIL);
     EXPECT_TRUE(requests().empty()) << "no re-read on its own";
     EXPECT_EQ(gv.session->state(), SESSION_IDLE) << "no longer looking";
@@ -136,13 +142,7 @@ TEST_F(Unplug, PollingThatRanBeforeTheLossResumesWhenTheConverterIsBack)
     sim_->kill_hard();
     run_for(1.0);
     ASSERT_EQ(gv.session->state(), SESSION_LOST);
-    sim_.reset();
-    sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
-                                                                      path("traffic.log")});
-    double until = Now_S() + 4;
-    while (status(gv.panel, MAIN_STATUS) != "Connected again #008000" && Now_S() < until)
-        run_for(0.1);
-    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Connected again #008000");
+    plug_in_again();
     run_for(1.2);
     EXPECT_EQ(value(gv.panel, MAIN_READ_BUFFER), 1) << "polling is on again";
     EXPECT_EQ(gv.session->state(), SESSION_POLLING);

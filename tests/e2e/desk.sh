@@ -1,9 +1,11 @@
-# What the tests at a desk share, sourced by them: a scratch folder with the
-# program's run folder, layout file and settings; a real X server with a
-# window manager; screenshots on failure; and ways to find and use the main
-# panel and the scan panel through the program's layout file.
-# The sourcing script sets `out` (where screenshots go) first.
+# What the tests at a desk share, sourced by them: a fresh folder for the
+# screenshots ($out, set by the sourcing script first); a scratch folder with
+# the program's run folder, layout file and settings, and the processes
+# started, all gone at the end; a real X server, with a window manager where
+# asked; screenshots on failure; and ways to find and use the main panel and
+# the scan panel through the program's layout file.
 
+rm -rf "$out" && mkdir -p "$out"
 work=$(mktemp -d)
 export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
 mkdir -p "$ORN_RUN_DIR"
@@ -16,12 +18,20 @@ until_true() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; r
 passed=0
 pass() { echo "ok: $*"; passed=$((passed + 1)); }
 
-# A 1400 x 900 screen of its own, with openbox managing the windows.
-start_desk() {
+# A 1400 x 900 screen of its own.
+start_x() {
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
   export DISPLAY=$display
   until_true "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "no X server"
+}
+# The same with openbox managing the windows (the test is skipped without it).
+start_desk() {
+  if ! command -v openbox >/dev/null; then
+    echo "skipped: no window manager (openbox)"
+    exit 0
+  fi
+  start_x
   openbox >/dev/null 2>&1 & pids+=($!)
 }
 

@@ -12,11 +12,6 @@
 #   never_frozen.sh STAGE_DIR ORN-DEVSIM WM_PING OUT_DIR [--figures]
 set -euo pipefail
 stage=$1 devsim=$2 wm_ping=$3 out=$4 figures=${5:-}
-rm -rf "$out" && mkdir -p "$out"
-if ! command -v openbox >/dev/null; then
-  echo "skipped: no window manager (openbox)"
-  exit 0
-fi
 . "$(dirname "$0")/desk.sh"
 start_desk
 

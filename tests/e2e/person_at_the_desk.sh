@@ -7,19 +7,9 @@
 #   person_at_the_desk.sh INSTALL_DIR ORN-DEVSIM OUT_DIR
 set -euo pipefail
 install_dir=$1 devsim=$2 out=$3
-rm -rf "$out" && mkdir -p "$out"
-work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/desk.sh"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_x
 
 start_device() {   # the simulator as COM230 with a state file
   "$devsim" --com 230 --state "$work/device.txt" --log "$work/traffic.log" >/dev/null 2>&1 & sim=$!
@@ -28,12 +18,7 @@ start_device() {   # the simulator as COM230 with a state file
   fail "the simulator did not start"
 }
 stop_device() { kill "$sim"; wait "$sim" 2>/dev/null || true; }
-shot() { import -window root "$out/$1.png"; }
 requests() { grep -c '^rx' "$work/traffic.log" || true; }
-until_true() {   # waits up to 20 s for a condition
-  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
-  return 1
-}
 wait_window() {   # a visible window of exactly this title
   xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
 }

@@ -12,27 +12,8 @@
 #   safe_writes.sh INSTALL_DIR ORN-DEVSIM OUT_DIR
 set -euo pipefail
 install_dir=$1 devsim=$2 out=$3
-rm -rf "$out" && mkdir -p "$out"
-work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; shot "failure"; exit 1; }
-passed=0
-pass() { echo "ok: $*"; passed=$((passed + 1)); }
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-until_true() {   # waits up to 20 s for a condition
-  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
-  return 1
-}
+. "$(dirname "$0")/desk.sh"
+start_x
 
 # ---- the simulated converter ----
 state() {   # a converter in mode $1; further "name = value" lines follow

@@ -13,11 +13,6 @@
 #   session_at_the_desk.sh STAGE_DIR ORN-DEVSIM OUT_DIR
 set -euo pipefail
 stage=$1 devsim=$2 out=$3
-rm -rf "$out" && mkdir -p "$out"
-if ! command -v openbox >/dev/null; then
-  echo "skipped: no window manager (openbox)"
-  exit 0
-fi
 . "$(dirname "$0")/desk.sh"
 start_desk
 

@@ -6,28 +6,15 @@
 #   ways_out.sh INSTALL_DIR ORN-DEVSIM COM_OPEN OUT_DIR
 set -euo pipefail
 install_dir=$1 devsim=$2 com_open=$3 out=$4
-rm -rf "$out" && mkdir -p "$out"
-work=$(mktemp -d)
-export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+. "$(dirname "$0")/desk.sh"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_x
 
 "$devsim" --com 230 >/dev/null 2>&1 & pids+=($!)
 until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "the simulator did not start"
 cp -r "$install_dir" "$work/inst"
 bin=$work/inst/bin
 
-main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
-center() { awk -v k="$1" -v h="$(main_handle)" -v id="$2" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE"; }
 
 connect() {   # starts the program and picks the converter with the keyboard
   rm -f "$ORN_LAYOUT_FILE"
