@@ -7,19 +7,20 @@
 #include "lang/help_topics.h"
 #include "panel/edits.h"
 #include "panel/session_view.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/ui_toolkit.h"
 #include "ui/remembered.h"
 #include "ui/ui_ids.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 // The longest pause between two polls of the event queue: input, timers and
 // the device session's news end it at once; it bounds how long a stop
-// request (SIGINT, SIGTERM) waits to be seen.
+// request (Ctrl+C, SIGTERM, the console closing) waits to be seen.
 static constexpr double kLoopSleepS = 0.100;
 
 // A panel file that cannot be used leaves nothing to run: say which and why.
@@ -56,15 +57,30 @@ int App_Start()
 
 namespace {
 
-volatile sig_atomic_t sSignalled = 0;   // SIGINT or SIGTERM came: end as Exit does
+std::atomic<bool> sStopAsked{false};   // a stop request came: the loop ends as Exit does
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
-void on_signal(int) { sSignalled = 1; }
+// The first stop request ends the window as Exit does, after the exchange
+// in flight; a second one while that runs ends the program at once (the
+// ports let go of by the system's side of the request).
+bool on_stop()
+{
+    return !sStopAsked.exchange(true);
+}
+
+// The desktop session ends (log-off, shut-down): the program is ended
+// when this returns.
+void on_session_end()
+{
+    App_End();
+    Process_Let_Go();
+}
 
 }  // namespace
 
 void App_Run_Loop()
 {
-    while (!gv.quit && !sSignalled) {
+    while (!gv.quit && !sStopAsked) {
         ProcessSystemEvents();
         // Until input, a timer or the device session has news.
         Ui_Wait_For_Events(kLoopSleepS);
@@ -73,17 +89,16 @@ void App_Run_Loop()
 
 int App_Main(int argc, char **argv)
 {
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    Process_On_Stop(on_stop);
     Ui_Init(argc, argv);
+    Ui_On_Session_End(on_session_end);
     if (Enter_Program_Folder() != 0)
         std::fprintf(stderr, "orn-config: cannot enter the program's folder; staying in the current one\n");
     if (App_Start() != 0)
         return 1;
     App_Run_Loop();
     App_End();
+    Process_Let_Go();
     return 0;
 }
 

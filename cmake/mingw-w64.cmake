@@ -1,9 +1,11 @@
 # Cross-builds orn-config for 64-bit Windows with MinGW-w64 (Debian package
 # g++-mingw-w64-x86-64):
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DORN_GUI=OFF
+# or, with the window, on a Qt for Windows (scripts/build-windows does this):
+#   ... -DORN_QT_WINDOWS=<Qt's folder> -DQT_HOST_PATH=/usr
 # The POSIX-threads flavour of the compiler gives the whole C++ library
-# (std::thread, std::mutex); programs are linked statically, so they need no
-# MinGW DLLs beside them, on Windows or under Wine.
+# (std::thread, std::mutex); programs link it statically (Qt's own DLLs
+# take the MinGW runtime DLLs that the program's tree holds).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -12,7 +14,8 @@ find_program(CMAKE_C_COMPILER NAMES ${ORN_MINGW_PREFIX}-gcc-posix ${ORN_MINGW_PR
 find_program(CMAKE_CXX_COMPILER NAMES ${ORN_MINGW_PREFIX}-g++-posix ${ORN_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${ORN_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${ORN_MINGW_PREFIX})
+# Qt for Windows (scripts/qt-windows) is a second root, named by ORN_QT_WINDOWS.
+set(CMAKE_FIND_ROOT_PATH /usr/${ORN_MINGW_PREFIX} ${ORN_QT_WINDOWS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -13,12 +13,18 @@ std::vector<std::string> Process_Arguments(int argc, char **argv);
 bool Stdin_Is_Terminal();
 
 // Ctrl+C and the requests to end the program (SIGINT and SIGTERM; on
-// Windows also Ctrl+Break and the console closing) call on_stop, from a
+// Windows also Ctrl+Break, the console closing, log-off and shut-down) call on_stop, from a
 // signal handler or from another thread: it may only set a flag.  When it
 // returns true the program goes on; when false the program lets go of
 // every port and ends as the request means.  A write to a closed pipe
 // becomes a failed write, not the end of the program.
 void Process_On_Stop(bool (*on_stop)());
+
+// The program has let go of its ports after a stop request that on_stop
+// let it survive.  On Windows the console closing, log-off and shut-down
+// end the program as soon as it has been told: the telling waits for this
+// (4.5 s at most) so that the program ends with its ports closed.
+void Process_Let_Go();
 
 // Sleeps until the monotonic time until_s (Monotonic_S), or less: a stop
 // request that on_stop let the program survive ends the sleep at once.

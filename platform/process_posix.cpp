@@ -44,6 +44,11 @@ void Process_On_Stop(bool (*on_stop)())
     std::signal(SIGPIPE, SIG_IGN);   // a closed pipe is a failed write, not an end without letting go
 }
 
+void Process_Let_Go()
+{
+    // Nothing waits: a signal the program survived does not end it.
+}
+
 void Process_Sleep_Until(double until_s)
 {
     double left = until_s - Monotonic_S();

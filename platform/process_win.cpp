@@ -16,12 +16,13 @@ namespace {
 
 bool (*sOnStop)() = nullptr;
 HANDLE sStopEvent = nullptr;   // set by a stop request the program survives
+HANDLE sLetGoEvent = nullptr;  // set when the program has let go of its ports after one
 
 // Runs on a thread of its own that the system starts for each request.
 BOOL WINAPI on_console_event(DWORD event)
 {
     switch (event) {
-    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT:
+    case CTRL_C_EVENT: case CTRL_BREAK_EVENT:
         if (sOnStop && sOnStop()) {
             SetEvent(sStopEvent);
             return TRUE;
@@ -29,6 +30,15 @@ BOOL WINAPI on_console_event(DWORD event)
         // The system releases the process's ports as it ends it; the
         // main thread may be inside a call on one, so none is closed here.
         return FALSE;   // the default: the process ends
+    case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT: case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process when this returns, whatever it
+        // answers: a program that goes on gets a few seconds to let go.
+        if (sOnStop && sOnStop()) {
+            SetEvent(sStopEvent);
+            WaitForSingleObject(sLetGoEvent, 4500);
+            return TRUE;
+        }
+        return FALSE;
     default:
         return FALSE;
     }
@@ -72,7 +82,15 @@ void Process_On_Stop(bool (*on_stop)())
     sOnStop = on_stop;
     if (!sStopEvent)
         sStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!sLetGoEvent)
+        sLetGoEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void Process_Let_Go()
+{
+    if (sLetGoEvent)
+        SetEvent(sLetGoEvent);
 }
 
 void Process_Sleep_Until(double until_s)

@@ -23,12 +23,12 @@ int Enter_Program_Folder()
     std::string folder = path.substr(0, path.find_last_of('/'));
     if (folder.empty())
         folder = "/";
-    // The build's tree holds ui/ beside bin/.  An install holds
+    // The build's tree holds help/ beside bin/.  An install holds
     // share/orn-config/ beside bin/: its pictures/ becomes the working
-    // folder, so "..\ui", "..\help" and "..\Commands" lie beside it there
+    // folder, so "..\help" and "..\Commands" lie beside it there
     // too, and the small files always go to the per-user folder.
     std::string shared = folder + "/../share/orn-config/pictures";
-    sInstalled = access((folder + "/../ui").c_str(), F_OK) != 0 && access(shared.c_str(), F_OK) == 0;
+    sInstalled = access((folder + "/../help").c_str(), F_OK) != 0 && access(shared.c_str(), F_OK) == 0;
     if (sInstalled)
         folder = shared;
     return chdir(folder.c_str()) == 0 ? 0 : -1;

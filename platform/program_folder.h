@@ -2,9 +2,9 @@
 #pragma once
 
 // Makes the folder of the running program the working folder, so files
-// beside it ("..\ui", "..\Commands") are found from wherever it was
+// beside it ("..\help", "..\Commands") are found from wherever it was
 // started.  Installed on Linux (bin/ beside share/orn-config/), the working
-// folder is share/orn-config/pictures, with ui/, help/ and Commands/ beside
+// folder is share/orn-config/pictures, with help/ and Commands/ beside
 // it.  0, or -1 when the folder cannot be found or entered.
 int Enter_Program_Folder();
 

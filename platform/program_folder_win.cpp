@@ -11,7 +11,8 @@
 namespace {
 
 bool sDecided = false;
-std::string sFolder;   // "" for the working folder
+std::string sFolder;       // "" for the working folder
+bool sInstalled = false;   // started from an installed tree (its uninstaller beside bin\)
 
 bool separator(char c) { return c == '\\' || c == '/'; }
 
@@ -82,6 +83,10 @@ int Enter_Program_Folder()
     if (cut == std::wstring::npos)
         return -1;
     std::wstring folder = path.substr(0, cut);
+    // An installed program's folder is no place for the user's files, even
+    // where the user may write there: they go to the per-user folder.  A
+    // portable copy (no uninstaller) keeps them beside itself.
+    sInstalled = GetFileAttributesW((folder + L"\\..\\Uninstall.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
     if (folder.size() == 2 && folder[1] == L':')
         folder += L'\\';   // "C:" alone means the drive's working folder
     return SetCurrentDirectoryW(folder.c_str()) ? 0 : -1;
@@ -92,7 +97,7 @@ const std::string &Data_Folder()
     if (!sDecided) {
         sDecided = true;
         sFolder.clear();
-        if (!can_write_in(".")) {
+        if (sInstalled || !can_write_in(".")) {
             std::string folder = per_user_folder();
             if (Make_Folders(folder))
                 sFolder = folder;

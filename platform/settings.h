@@ -1,7 +1,7 @@
 // Small choices the window keeps for its user between runs: where the
 // window was, the Maximise tick, the last port, the last folders.  They
 // live in $XDG_CONFIG_HOME/orn-config/orn-config.conf (~/.config/... when
-// unset), decided again at every call so tests may point elsewhere.  A
+// unset; %LOCALAPPDATA%\orn-config\orn-config.conf on Windows), decided again at every call so tests may point elsewhere.  A
 // file that cannot be read or written only means nothing is remembered.
 #pragma once
 

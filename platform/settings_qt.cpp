@@ -1,13 +1,13 @@
 #include "platform/settings.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 std::string Settings_File()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = qEnvironmentVariable("HOME") + "/.config";
+    // $XDG_CONFIG_HOME (~/.config) on Linux, %LOCALAPPDATA% on Windows.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return (base + "/orn-config/orn-config.conf").toStdString();
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/win_text.h"
 
+#include <climits>
+
 #include <windows.h>
 
 namespace {
@@ -92,4 +94,14 @@ bool Text_File_Save(const std::string &path, const std::string &text)
         return false;
     }
     return true;
+}
+
+long Text_File_Size(const char *name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!name || !GetFileAttributesExW(Win_Wide(name).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    const unsigned long long size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    return size > (unsigned long long)LONG_MAX ? LONG_MAX : (long)size;
 }

@@ -1,6 +1,6 @@
-// Panels: loading them from their resource files (Qt Designer XML read by
-// QUiLoader), binding callbacks by name, and turning Qt's input into the
-// program's events, one callback at a time.
+// Panels: building them from the forms compiled into the program, binding
+// callbacks by name, and turning Qt's input into the program's events, one
+// callback at a time.
 #include "platform/ui_toolkit_qt.h"
 #include "platform/ui_widgets_qt.h"
 
@@ -36,7 +36,6 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTimer>
-#include <QUiLoader>
 
 #include <algorithm>
 #include <climits>
@@ -55,23 +54,7 @@ int sNextMenuBar = 1;                               // next menu bar handle
 bool sInCallback = false;                           // a callback is running
 void (*sTurnHook)() = nullptr;                      // run at the end of each turn of the event queue
 std::string sLoadError;                             // why the last LoadPanel failed
-
-// Makes the panel files' number fields and rings as the toolkit's own.
-class PanelLoader : public QUiLoader {
-public:
-    QWidget *createWidget(const QString &class_name, QWidget *parent, const QString &name) override
-    {
-        QWidget *w = nullptr;
-        if (class_name == "QSpinBox")
-            w = new OrnSpinBox(parent);
-        else if (class_name == "QComboBox")
-            w = new OrnComboBox(parent);
-        else
-            return QUiLoader::createWidget(class_name, parent, name);
-        w->setObjectName(name);
-        return w;
-    }
-};
+void (*sFormHook)(const char *, QWidget *) = nullptr; // tests: alters a form's widgets before they are bound
 
 // Turns a panel's Qt input into the program's events.
 class PanelEvents : public QObject {
@@ -359,7 +342,7 @@ bool fail_load(const std::string &why)
 
 // Reads the ids and callbacks of a loaded panel; false (with sLoadError) when
 // the file names a callback the program lacks or misses an expected id.
-bool bind_panel(int handle, UiPanel &p, const QString &file_name)
+bool bind_panel(int handle, UiPanel &p, const char *form)
 {
     auto *events = new PanelEvents(handle, p.top);
     p.top->installEventFilter(events);
@@ -434,9 +417,8 @@ bool bind_panel(int handle, UiPanel &p, const QString &file_name)
     }
 
     // Everything the program addresses must be there, of the right kind.
-    QString base = QFileInfo(file_name).fileName();
     for (const UiExpectation &e : sExpected) {
-        if (base.compare(QString::fromUtf8(e.file), Qt::CaseInsensitive) != 0)
+        if (QString::fromUtf8(form).compare(QString::fromUtf8(e.file), Qt::CaseInsensitive) != 0)
             continue;
         UiKind found = KIND_ANY;
         bool present = false;
@@ -544,6 +526,16 @@ void Ui_Init(int &argc, char **argv)
     QGuiApplication::setDesktopFileName("orn-config");
 }
 
+void Ui_On_Session_End(void (*end)())
+{
+    // Qt tells of the desktop session's end (Windows' WM_ENDSESSION) by
+    // aboutToQuit, which the program's own loop never asks for otherwise.
+    static QMetaObject::Connection connection;
+    QObject::disconnect(connection);
+    if (sApp && end)
+        connection = QObject::connect(sApp, &QCoreApplication::aboutToQuit, sApp, [end] { end(); });
+}
+
 void Ui_Register_Callbacks(const UiCallbackEntry *table, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -568,34 +560,42 @@ QString Ui_Native_Path(const char *path)
     return p;
 }
 
+void Ui_Set_Form_Hook(void (*hook)(const char *form, QWidget *top))
+{
+    sFormHook = hook;
+}
+
 int LoadPanel(int /*parent*/, const char *file, int resource)
 {
     if (!sApp)
         return UI_ERR_NO_APP;
     sLoadError.clear();
-    QString path = Ui_Native_Path(file ? file : "");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        sLoadError = path.toStdString() + ": cannot be read";
+    // The panels are compiled in: a path names one by its file name
+    // ("..\ui\Scan.uir" is the form Scan.uir).
+    const QString name = QFileInfo(Ui_Native_Path(file ? file : "")).fileName();
+    const UiForm *form = nullptr;
+    int count = 0;
+    for (const UiForm *f = Ui_Forms(count); count-- > 0; ++f)
+        if (name.compare(QString::fromUtf8(f->name), Qt::CaseInsensitive) == 0)
+            form = f;
+    if (!form) {
+        sLoadError = name.toStdString() + ": the program has no such panel";
         return UI_ERR_LOAD;
     }
-    PanelLoader loader;
-    QWidget *top = loader.load(&f);
-    if (!top) {
-        sLoadError = path.toStdString() + ": not a panel resource file (" + loader.errorString().toStdString() + ")";
-        return UI_ERR_LOAD;
-    }
+    QWidget *top = form->make();
+    if (sFormHook)
+        sFormHook(form->name, top);
     if (top->property("ornId").toInt() != resource) {
         delete top;
-        sLoadError = path.toStdString() + ": holds no panel " + std::to_string(resource);
+        sLoadError = std::string(form->name) + ": holds no panel " + std::to_string(resource);
         return UI_ERR_LOAD;
     }
     int handle = sNextPanel++;
     UiPanel &p = sPanels[handle];
     p.top = top;
     top->hide();
-    if (!bind_panel(handle, p, path)) {
-        sLoadError = path.toStdString() + ": " + sLoadError;
+    if (!bind_panel(handle, p, form->name)) {
+        sLoadError = std::string(form->name) + ": " + sLoadError;
         if (p.menubar)
             sMenuBars.erase(p.menubar);
         sPanels.erase(handle);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QClipboard>
 #include <QDialog>
@@ -16,15 +17,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString Ui_Native_Path(const char *path);
 
@@ -224,16 +222,14 @@ int SetDir(const char *path)
 {
     if (!path)
         return -1;
-    QByteArray p = Ui_Native_Path(path).toUtf8();
-    return chdir(p.constData()) == 0 ? 0 : -1;
+    return QDir::setCurrent(Ui_Native_Path(path)) ? 0 : -1;
 }
 
 int MakeDir(const char *path)
 {
     if (!path)
         return -1;
-    QByteArray p = Ui_Native_Path(path).toUtf8();
-    if (mkdir(p.constData(), 0777) == 0 || errno == EEXIST)
-        return 0;
-    return -1;
+    // Made, or there already as a folder.
+    const QString p = Ui_Native_Path(path);
+    return QDir().mkdir(p) || QFileInfo(p).isDir() ? 0 : -1;
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QHeaderView>
+#include <QImage>
 #include <QGroupBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,7 +28,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -311,4 +315,59 @@ std::string Ui_Visible_Texts(int panel)
                     add(item->text());
         }
     return texts.join("\n").toStdString();
+}
+
+namespace {
+
+// Changes waiting for the next build of a form.
+struct FormChange {
+    std::string form, object, property, value;
+};
+std::vector<FormChange> sFormChanges;
+
+void apply_form_changes(const char *form, QWidget *top)
+{
+    std::vector<FormChange> left;
+    for (const FormChange &c : sFormChanges) {
+        if (QString::fromStdString(c.form).compare(QString::fromUtf8(form), Qt::CaseInsensitive) != 0) {
+            left.push_back(c);
+            continue;
+        }
+        QObject *target = top->objectName() == QString::fromStdString(c.object)
+                              ? top
+                              : top->findChild<QObject *>(QString::fromStdString(c.object));
+        if (!target)
+            continue;
+        bool number = false;
+        const int n = QString::fromStdString(c.value).toInt(&number);
+        target->setProperty(c.property.c_str(), c.value.empty() ? QVariant()
+                                                : number        ? QVariant(n)
+                                                                : QVariant(QString::fromStdString(c.value)));
+    }
+    sFormChanges = left;
+}
+
+}  // namespace
+
+void Ui_Test_Alter_Form(const char *form, const char *object, const char *property, const char *value)
+{
+    sFormChanges.push_back({form ? form : "", object ? object : "", property ? property : "", value ? value : ""});
+    Ui_Set_Form_Hook(apply_form_changes);
+}
+
+int Ui_Count_Colour(const char *png_file, int rgb, int tolerance)
+{
+    QImage image;
+    if (!png_file || !image.load(QString::fromUtf8(png_file)))
+        return -1;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    const QColor want(QRgb((unsigned)rgb));
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += std::abs(qRed(line[x]) - want.red()) <= tolerance && std::abs(qGreen(line[x]) - want.green()) <= tolerance &&
+                     std::abs(qBlue(line[x]) - want.blue()) <= tolerance;
+    }
+    return count;
 }

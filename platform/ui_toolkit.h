@@ -223,6 +223,9 @@ void Ui_Set_Turn_Hook(void (*hook)());
 void Ui_Wait_For_Events(double max_s);
 // Ends that wait at once; safe from any thread (another thread has news).
 void Ui_Wake();
+// The desktop session ends (log-off, shut-down; the system ends the program
+// soon after): end is called at once, from the window's thread.
+void Ui_On_Session_End(void (*end)());
 
 // ---- folders ----
 int SetDir(const char *path);   // negative when the folder cannot be entered
@@ -270,8 +273,16 @@ int Ui_Simulate_Menu(int menubar, int item);
 // visible labels, buttons, group titles, ring items, table headers and
 // tooltips, and the titles and items of its menus.
 std::string Ui_Visible_Texts(int panel);
+// The next panel built from form (its file name, "Tarvox.uir") is changed
+// before it is bound, as a faulty form would be: the widget named object
+// gets property (an "orn..." property) set to value, a number where value
+// is one, or loses it where value is "".  Changes pile up until that load.
+void Ui_Test_Alter_Form(const char *form, const char *object, const char *property, const char *value);
 // Renders a panel to a PNG file.
 int Ui_Grab(int panel, const char *png_file);
+// How many pixels of a PNG file have the colour rgb (0xRRGGBB), within
+// tolerance in each channel; negative when the file cannot be read.
+int Ui_Count_Colour(const char *png_file, int rgb, int tolerance);
 
 // ---- plot windows: values over time ----
 // A window that plots up to 8 series against time, scrolling, keeping the
@@ -282,6 +293,9 @@ int NewPlotWindow(const char *title, int series, const char *const *names, doubl
 int PlotSetAxisTitles(int plot, const char *time_title, const char *value_title);
 // One point of every series at time t_s (seconds, any origin).
 int PlotAppend(int plot, double t_s, const double *values, int count);
+// The colours of series 1 to 8 (0xRRGGBB), told apart on light and dark
+// backgrounds.
+extern const int kPlotSeriesColours[8];
 // Points kept in the plot's series (for tests), and its picture.
 int PlotPointCount(int plot);
 int PlotSaveImage(int plot, const char *png_file);

@@ -60,6 +60,17 @@ void Ui_Set_Button_Text(QAbstractButton *button, const QString &text);
 class QTableWidgetItem;
 QTableWidgetItem *Ui_New_Table_Cell(const UiControl &c, int column);
 
+// The panels' forms compiled into the program (uic): each by its file name
+// ("Tarvox.uir") and the function that builds its widgets, hidden.
+struct UiForm {
+    const char *name;
+    QWidget *(*make)();
+};
+const UiForm *Ui_Forms(int &count);
+// Tests: called with each panel's widgets before they are bound, to make
+// them as a faulty form would.
+void Ui_Set_Form_Hook(void (*hook)(const char *form, QWidget *top));
+
 // The panel behind a handle, or nullptr.
 UiPanel *Ui_Panel(int panel);
 UiControl *Ui_Control(int panel, int control);

@@ -155,11 +155,9 @@ TEST_F(Shell, ScanMenuReturnsToTheScanPanel)
     EXPECT_EQ(gv.quit, 0);
 }
 
-TEST_F(Shell, MissingPanelFileStopsTheProgramWithItsName)
+TEST_F(Shell, APanelThatBreaksTheContractStopsTheProgramWithItsName)
 {
-    std::filesystem::remove(dir_ + "/ui");
-    std::filesystem::create_directory(dir_ + "/ui");
-    std::filesystem::copy_file(std::string(ORN_SOURCE_DIR) + "/ui/Scan.uir", ui_file("Scan.uir"));
+    Ui_Test_Alter_Form("Tarvox.uir", "MAIN_STATUS", "ornId", "");
     Ui_Script_Answer("");   // the message box is seen and closed
     testing::internal::CaptureStderr();
     EXPECT_EQ(App_Start(), -1);
@@ -167,13 +165,12 @@ TEST_F(Shell, MissingPanelFileStopsTheProgramWithItsName)
     EXPECT_NE(err.find("Tarvox.uir"), std::string::npos) << err;
     std::string popup = Ui_Popup_Log();
     EXPECT_NE(popup.find("Tarvox.uir"), std::string::npos) << popup;
-    EXPECT_NE(popup.find("cannot be read"), std::string::npos) << popup;
+    EXPECT_NE(popup.find("lacks MAIN_STATUS (id 14)"), std::string::npos) << popup;
 }
 
-TEST_F(Shell, ProgramEndsWithAnErrorCodeWhenItsPanelsAreMissing)
+TEST_F(Shell, ProgramEndsWithAnErrorCodeWhenAPanelCannotBeBuilt)
 {
-    // The program runs from its own folder; beside this test binary there
-    // is no ui/ folder, so start-up must fail cleanly.
+    Ui_Test_Alter_Form("Scan.uir", "SCAN_COM_LIST", "ornCallback", "Nobody_F");
     Ui_Script_Answer("");
     static char name[] = "orn-config";
     char *argv[] = {name, nullptr};

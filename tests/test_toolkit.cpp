@@ -6,10 +6,12 @@
 #include "tests/support/ui_fixture.h"
 #include "ui/ui_ids.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -119,37 +121,35 @@ TEST_F(Toolkit, PanelsLoadInTheirInitialState)
     EXPECT_STREQ(text, "Reading");
 }
 
-TEST_F(Toolkit, FilesThatBreakTheContractAreRefusedWithTheReason)
+TEST_F(Toolkit, FormsThatBreakTheContractAreRefusedWithTheReason)
 {
-    copy_ui_files();
-    std::ifstream in(ui_file("Tarvox.uir"));
-    std::string original((std::istreambuf_iterator<char>(in)), {});
+    struct Change {
+        const char *object, *property, *value;
+    };
     const struct {
-        const char *what, *from, *to, *reason;
+        const char *what;
+        std::vector<Change> changes;
+        const char *reason;
     } cases[] = {
-        {"a callback the program lacks", ">TB_F</string>", ">Table_F</string>",
+        {"a callback the program lacks", {{"MAIN_TX1_COMMANDS", "ornCallback", "Table_F"}},
          "names control callback Table_F, which the program lacks"},
-        {"an id gone", "<number>14</number>", "<number>114</number>", "lacks MAIN_STATUS (id 14)"},
-        {"a control of another kind", "class=\"QProgressBar\" name=\"MAIN_PROGRESS\"", "class=\"QLabel\" name=\"MAIN_PROGRESS\"",
+        {"an id gone", {{"MAIN_STATUS", "ornId", "114"}}, "lacks MAIN_STATUS (id 14)"},
+        {"a control of another kind", {{"MAIN_PROGRESS", "ornId", ""}, {"progressCaption", "ornLabelFor", ""}, {"progressCaption", "ornId", "5"}},
          "MAIN_PROGRESS is a text, not a progress"},
-        {"a class the loader does not know", "class=\"QProgressBar\" name=\"MAIN_PROGRESS\"",
-         "class=\"QFancyBar\" name=\"MAIN_PROGRESS\"", "lacks MAIN_PROGRESS (id 5)"},
-        {"no panel at all", "<ui version", "<nonsense version", "not a panel resource file"},
+        {"an id twice", {{"MAIN_DETAIL", "ornId", "14"}}, "holds control id 14 twice"},
+        {"another panel's number", {{"MAIN", "ornId", "2"}}, "holds no panel 1"},
     };
     for (auto &c : cases) {
-        std::string text = original;
-        size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.what;
-        text.replace(at, std::strlen(c.from), c.to);
-        Write_Text_File(ui_file("Tarvox.uir"), text);
+        for (const Change &change : c.changes)
+            Ui_Test_Alter_Form("Tarvox.uir", change.object, change.property, change.value);
         EXPECT_EQ(LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN), UI_ERR_LOAD) << c.what;
         EXPECT_NE(std::string(Ui_Load_Error()).find(c.reason), std::string::npos) << c.what << ": " << Ui_Load_Error();
-        EXPECT_NE(std::string(Ui_Load_Error()).find("Tarvox.uir"), std::string::npos) << "the report names the file";
+        EXPECT_EQ(std::string(Ui_Load_Error()).rfind("Tarvox.uir: ", 0), 0u) << "the report names the form: " << Ui_Load_Error();
     }
-    std::remove(ui_file("Tarvox.uir").c_str());
-    EXPECT_EQ(LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN), UI_ERR_LOAD);
-    EXPECT_NE(std::string(Ui_Load_Error()).find("cannot be read"), std::string::npos);
-    EXPECT_EQ(LoadPanel(0, "..\\ui\\Scan.uir", 2), UI_ERR_LOAD) << "the file holds panel 1 only";
+    EXPECT_GT(LoadPanel(0, "..\\ui\\Tarvox.uir", MAIN), 0) << "changes last one load: " << Ui_Load_Error();
+    EXPECT_EQ(LoadPanel(0, "..\\ui\\Nonsense.uir", MAIN), UI_ERR_LOAD);
+    EXPECT_NE(std::string(Ui_Load_Error()).find("Nonsense.uir: the program has no such panel"), std::string::npos) << Ui_Load_Error();
+    EXPECT_EQ(LoadPanel(0, "..\\ui\\Scan.uir", 2), UI_ERR_LOAD) << "the form holds panel 1 only";
 }
 
 TEST_F(Toolkit, InputReachesTheBoundCallbackWithItsArguments)
@@ -330,6 +330,34 @@ TEST_F(Toolkit, PopupsAnswerFromTheScriptAndLogWhatTheySaid)
     EXPECT_EQ(FileSelectPopup("", "*.txt", "*.txt", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 1, path, sizeof path), 0)
         << "an empty answer is a cancel";
     EXPECT_STREQ(Ui_Popup_Log(), "|No port\nClear|Sure?\nClear|Sure?\nSave Tx1|*.txt|*.txt\nLoad|*.txt|*.txt\n");
+}
+
+TEST_F(Toolkit, PlotsDrawEverySeriesWithAxesAndLegendAndKeepOnlyTheirTime)
+{
+    const char *names[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    EXPECT_LT(NewPlotWindow("Plot", 9, names, 60, "Pause", "Save image"), 0) << "eight series at most";
+    EXPECT_LT(NewPlotWindow("Plot", 0, names, 60, "Pause", "Save image"), 0);
+    EXPECT_LT(NewPlotWindow("Plot", 2, names, 0, "Pause", "Save image"), 0) << "some time to keep";
+    int plot = NewPlotWindow("Plot", 8, names, 30, "Pause", "Save image");
+    ASSERT_GT(plot, 0);
+    ASSERT_EQ(PlotSetAxisTitles(plot, "seconds", "value"), 0);
+    double values[8];
+    for (int t = 0; t <= 100; ++t) {
+        for (int i = 0; i < 8; ++i)
+            values[i] = i * 1000.0 + (t % 10) * 50.0 - (i == 7 ? 1e6 : 0);   // one series far below the others
+        ASSERT_EQ(PlotAppend(plot, 5000.0 + t, values, 8), 0);
+    }
+    EXPECT_EQ(PlotAppend(plot, 5101.0, values, 7), UI_ERR_BAD_VALUE) << "a point for every series";
+    EXPECT_EQ(PlotPointCount(plot), 31) << "the last 30 s, both ends kept";
+    const std::string png = Screens_Dir() + "/plot-eight-series.png";
+    ASSERT_EQ(PlotSaveImage(plot, png.c_str()), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_GT(Ui_Count_Colour(png.c_str(), kPlotSeriesColours[i], 8), 20) << "series " << i + 1 << " drawn and in the legend";
+    const double nan_values[8] = {NAN, INFINITY, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(PlotAppend(plot, 5102.0, nan_values, 8), 0) << "a value that is no number is drawn as 0, not a fault";
+    EXPECT_EQ(PlotAppend(plot, NAN, values, 8), UI_ERR_BAD_VALUE) << "a time that is no number";
+    EXPECT_EQ(DiscardPlot(plot), 0);
+    EXPECT_EQ(PlotAppend(plot, 5103.0, values, 8), UI_ERR_BAD_HANDLE);
 }
 
 }  // namespace

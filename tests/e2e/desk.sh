@@ -46,12 +46,14 @@ window_of() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | h
 activate_main() { xdotool windowactivate --sync "$(window_of 'ORN Config')" 2>/dev/null || true; sleep 0.3; }
 
 # Picks port COMn in the scan panel's list with the keyboard, as listed in
-# "Com_Num.txt" of the program's folder $1/bin, and waits for "Read OK".
+# "Com_Num.txt" of the program's folder $1/bin (or of the folder $1 itself,
+# a per-user folder, with Windows' line ends), and waits for "Read OK".
 pick() {
-  local scan line
+  local scan line list=$1/bin/Com_Num.txt
   scan=$(window_of 'ORN Config - Scan')
   sleep 0.5
-  line=$(grep -n "^$2\$" "$1/bin/Com_Num.txt" | cut -d: -f1)
+  [ -f "$list" ] || list=$1/Com_Num.txt
+  line=$(tr -d '\r' <"$list" | grep -nx "$2" | cut -d: -f1)
   [ -n "$line" ] || fail "$2 is not listed"
   xdotool windowactivate --sync "$scan" 2>/dev/null || xdotool windowfocus --sync "$scan"
   xdotool key Home

@@ -47,7 +47,7 @@ start_sim() {   # start_sim COM: the simulator as port COM; prints its pty
 "$cmake" --install "$build" --prefix "$work/inst" >"$out/install.log"
 chown -R root:root "$work/inst"
 chmod -R a-w "$work/inst"
-for f in bin/orn-config bin/orn-devsim share/orn-config/ui/Tarvox.uir share/orn-config/help/Scan.html \
+for f in bin/orn-config bin/orn-devsim share/orn-config/help/Scan.html \
          share/orn-config/help/Scan_C.html share/orn-config/help/help.css \
          share/orn-config/pictures/Tx1_M.png share/orn-config/Commands/Example_read_meters.txt \
          share/applications/orn-config.desktop share/metainfo/io.github.orn_config.OrnConfig.metainfo.xml \

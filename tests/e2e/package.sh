@@ -24,11 +24,11 @@ dpkg-deb --info "$deb" >"$out/info.txt"
 dpkg-deb --contents "$deb" | sed -E 's/^([^ ]+ +){5}//' >"$out/contents.txt"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for p in qt6-qpa-plugins libqt6widgets6 libqt6uitools6 libqt6charts6 libc6; do
+for p in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   case ", $depends," in *", $p "*|*", $p,"*) ;; *) fail "the package does not depend on $p: $depends" ;; esac
 done
 case "$depends" in *asan*|*ubsan*|*gtest*|*modbus*) fail "the package depends on a test library: $depends" ;; esac
-for f in ./usr/bin/orn-config ./usr/bin/orn-devsim ./usr/share/orn-config/ui/Tarvox.uir \
+for f in ./usr/bin/orn-config ./usr/bin/orn-devsim \
          "./usr/share/orn-config/help/ORN Config_C.html" ./usr/share/orn-config/help/Commands_C.html \
          ./usr/share/orn-config/help/help.css ./usr/share/orn-config/pictures/Tx2_S_C.png \
          ./usr/share/orn-config/Commands/Example_write_drives.txt ./usr/share/applications/orn-config.desktop \

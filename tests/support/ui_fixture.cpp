@@ -20,7 +20,6 @@ void UiTree::SetUp()
     ScratchDir::SetUp();
     bin_ = dir_ + "/bin";
     fs::create_directory(bin_);
-    fs::create_directory_symlink(std::string(ORN_SOURCE_DIR) + "/ui", dir_ + "/ui");
     fs::create_directory_symlink(std::string(ORN_SOURCE_DIR) + "/help", dir_ + "/help");
     for (const auto &picture : fs::directory_iterator(std::string(ORN_SOURCE_DIR) + "/pictures"))
         fs::create_symlink(picture.path(), bin_ + "/" + picture.path().filename().string());
@@ -33,14 +32,6 @@ void UiTree::SetUp()
     static char *argv[] = {name, nullptr};
     Ui_Init(argc, argv);
     Ui_Script_Unattended(1);
-}
-
-void UiTree::copy_ui_files()
-{
-    fs::remove(dir_ + "/ui");
-    fs::create_directory(dir_ + "/ui");
-    for (const char *f : {"Scan.uir", "Tarvox.uir"})
-        fs::copy_file(std::string(ORN_SOURCE_DIR) + "/ui/" + f, ui_file(f));
 }
 
 void UiTree::run_for(double seconds)

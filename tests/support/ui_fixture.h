@@ -1,5 +1,5 @@
 // Real panels, offscreen: a scratch tree laid out as the program's own
-// (bin/ as the working folder, ui/ beside it), and the toolkit started.
+// (bin/ as the working folder, help/ beside it), and the toolkit started.
 #pragma once
 
 #include "tests/support/test_support.h"
@@ -9,9 +9,6 @@
 class UiTree : public ScratchDir {
 protected:
     void SetUp() override;
-    // Replaces ui/ with copies of the real files that a test may change.
-    void copy_ui_files();
-    std::string ui_file(const char *name) const { return dir_ + "/ui/" + name; }
     // Runs the event queue as the main loop would, for at least this long;
     // a callback's work (a whole Read all) runs inside one turn.
     static void run_for(double seconds);

@@ -47,6 +47,20 @@ std::string win_program(const std::string &name)
     return "";
 }
 
+// The command line: orn-config.com of the program's installed tree (the
+// window's build), or orn-config.exe of a build of the command line alone.
+std::string win_command_line()
+{
+    if (win_build().empty() || !fs::is_directory(win_build()))
+        return "";
+    for (const auto &entry : fs::directory_iterator(win_build())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("orn-config-", 0) == 0 && fs::exists(entry.path() / "bin" / "orn-config.com"))
+            return (entry.path() / "bin" / "orn-config.com").string();
+    }
+    return win_program("orn-config.exe");
+}
+
 std::string prefix() { return win_build() + "/wine-prefix"; }
 
 std::string without_cr(std::string s)
@@ -104,7 +118,7 @@ class UnderWine : public ScratchDir {
 protected:
     void SetUp() override
     {
-        if (win_program("orn-config.exe").empty() || !fs::exists(ORN_WINE_PATH))
+        if (win_command_line().empty() || !fs::exists(ORN_WINE_PATH))
             GTEST_SKIP() << "no cross build in \"" << win_build() << "\" or no Wine (" << ORN_WINE_PATH
                          << "): scripts/test builds one when the MinGW-w64 compiler is there";
         ASSERT_TRUE(fs::exists(prefix() + "/system.reg")) << "the Wine prefix is made by the wine.prefix test";
@@ -130,7 +144,7 @@ protected:
     }
     CliRun config(const std::vector<std::string> &args)
     {
-        std::vector<std::string> all = {win_program("orn-config.exe"), "--port", "COM" + std::to_string(sim_->com())};
+        std::vector<std::string> all = {win_command_line(), "--port", "COM" + std::to_string(sim_->com())};
         all.insert(all.end(), args.begin(), args.end());
         return Run_Wine(all, dir_);
     }

@@ -76,6 +76,8 @@ TEST_F(WinFolder, TextFilesWithNamesBeyondAsciiAreWrittenAndReadWhole)
     EXPECT_EQ(Text_File_Read(path("missing.txt"), text, 1000), 0);
     EXPECT_TRUE(Text_File_Replace(name.c_str(), std::string(2000, 'x')));
     EXPECT_EQ(Text_File_Read(name, text, 1000), -1) << "larger than the limit";
+    EXPECT_EQ(Text_File_Size(name.c_str()), 2000) << "the size of a file with a name beyond ASCII";
+    EXPECT_EQ(Text_File_Size(path("missing.txt").c_str()), -1);
     EXPECT_FALSE(Text_File_Replace(path("no such folder\\file.txt").c_str(), "x"));
 }
 
