@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every way out of the program lets go of the converter's port: connected to
 # the simulated converter in a real X server, the program is ended by the
-# menu's Exit (a real mouse click), by SIGTERM and by SIGINT.  After each,
+# menu's Exit (a real mouse click), by SIGTERM and by SIGINT, and by Ctrl+C
+# (SIGINT) while an exchange is in flight, once (the exchange finishes, the
+# program ends as Exit does) and twice (it ends at once).  After each,
 # another program opens the port, and the next start lists it again.
 #   ways_out.sh INSTALL_DIR ORN-DEVSIM COM_OPEN OUT_DIR
 set -euo pipefail
@@ -10,8 +12,13 @@ install_dir=$1 devsim=$2 com_open=$3 out=$4
 
 start_x
 
-"$devsim" --com 230 >/dev/null 2>&1 & pids+=($!)
-until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "the simulator did not start"
+start_device() {   # the simulated converter as COM230, with devsim options
+  "$devsim" --com 230 --log "$work/traffic.log" "$@" >/dev/null 2>&1 & sim=$!
+  pids+=("$sim")
+  until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "the simulator did not start"
+}
+stop_device() { kill "$sim"; wait "$sim" 2>/dev/null || true; rm -f "$work/traffic.log"; }
+start_device
 cp -r "$install_dir" "$work/inst"
 bin=$work/inst/bin
 
@@ -53,4 +60,36 @@ ended "SIGINT"
 connect   # the next start lists the port again
 kill -TERM "$program"
 ended "SIGTERM again"
-echo "4 passed, 0 failed"
+
+# A converter that answers its fifth request only after 3 s: the program is
+# picked and waits in that exchange (first contact) when Ctrl+C comes.
+in_a_slow_exchange() {
+  stop_device
+  start_device --fault 'delay=3000@5'
+  rm -f "$ORN_LAYOUT_FILE"
+  "$bin/orn-config" >>"$out/program.log" 2>&1 & program=$!
+  until_true "grep -q 'Scan\$' '$ORN_LAYOUT_FILE' 2>/dev/null" || fail "no scan panel"
+  local w; w=$(xdotool search --sync --onlyvisible --name '^ORN Config - Scan$' | head -1)
+  xdotool windowactivate --sync "$w" 2>/dev/null || true
+  sleep 0.3
+  xdotool key End Return
+  until_true "[ \$(grep -c '^rx' '$work/traffic.log' 2>/dev/null || echo 0) -ge 5 ]" || fail "the fifth request was not sent"
+}
+
+in_a_slow_exchange
+started=$(date +%s%N)
+kill -INT "$program"
+ended "Ctrl+C during an exchange"
+took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$took_ms" -lt 2500 ] || fail "the program took $took_ms ms to stop after Ctrl+C"
+
+in_a_slow_exchange
+kill -INT "$program"
+sleep 0.15
+kill -INT "$program"
+until_true "! kill -0 $program 2>/dev/null" || fail "a second Ctrl+C did not end the program"
+set +e; wait "$program"; code=$?; set -e
+[ "$code" = 130 ] || fail "a second Ctrl+C ended the program with $code, not at once by SIGINT (130)"
+[ "$("$com_open" 230)" = 0 ] || fail "the port stays claimed after a second Ctrl+C"
+echo "ok: a second Ctrl+C ends the program at once and lets go of the port"
+echo "6 passed, 0 failed"
