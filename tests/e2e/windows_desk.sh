@@ -149,4 +149,14 @@ until_true "[ ! -e '$program_dir/bin/orn-config.exe' ] && [ ! -e '$program_dir/U
 [ -z "$(find "$WINEPREFIX/drive_c" -name 'ORN Config.lnk')" ] || fail "the uninstaller left the shortcut"
 [ -f "$data/Lang_type.txt" ] || fail "the uninstaller removed the user's own files"
 pass "the uninstaller removes the program, its shortcut and its registration, and keeps the user's files"
+# The portable .zip: the same tree, which runs where it is unpacked.
+zip=$(realpath "$(ls "$win_build"/orn-config-*-windows.zip | head -n1)")
+tree=$(basename "$zip" -windows.zip)
+mkdir "$work/portable"
+(cd "$work/portable" && cmake -E tar xf "$zip") || fail "the .zip does not unpack"
+diff <(cd "$win_build/$tree" && find . | sort) <(cd "$work/portable/$tree" && find . | sort) >/dev/null ||
+  fail "the .zip holds another tree than the installer"
+version=$("$wine" "$(winepath_of "$work/portable/$tree/bin/orn-config.com")" --version 2>&1 </dev/null | tr -d '\r')
+[ "$version" = "orn-config ${tree#orn-config-}" ] || fail "the unpacked program says '$version'"
+pass "the portable .zip holds the same tree and its program runs: $version"
 echo "windows_desk: $passed steps passed"
