@@ -100,7 +100,7 @@ click_at control $TX1_MASTER
 until_true '[ "$(count "$work/b.log" "01 03 00 05")" = 40 ] && [ "$(status)" = "Read OK" ]' ||
   fail "B's Tx1 table was not read: $(count "$work/b.log" '01 03 00 05') row reads, '$(status)'"
 shot 4-b-tx1-read
-[ "$(text_of 38)" = "1 change not written" ] || fail "changes: '$(text_of 38)' (Tx1's role only)"
+until_true '[ "$(text_of 38)" = "1 change not written" ]' || fail "changes: '$(text_of 38)' (Tx1's role only)"
 xdotool key ctrl+w
 until_true '[ "$(status)" = "Write OK" ]' || fail "Write all to B: '$(status)'"
 for r in 1 17 40; do

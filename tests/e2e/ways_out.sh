@@ -77,15 +77,14 @@ in_a_slow_exchange() {
 }
 
 in_a_slow_exchange
-started=$(date +%s%N)
 kill -INT "$program"
 ended "Ctrl+C during an exchange"
-took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-[ "$took_ms" -lt 2500 ] || fail "the program took $took_ms ms to stop after Ctrl+C"
+sent=$(grep -c '^rx' "$work/traffic.log")
+[ "$sent" = 5 ] || fail "after Ctrl+C in the fifth exchange the program sent $sent requests, not 5: it stops between two exchanges"
 
 in_a_slow_exchange
 kill -INT "$program"
-sleep 0.15
+sleep 0.02
 kill -INT "$program"
 until_true "! kill -0 $program 2>/dev/null" || fail "a second Ctrl+C did not end the program"
 set +e; wait "$program"; code=$?; set -e

@@ -141,6 +141,23 @@ for _ in $(seq 150); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
 pass "Exit ends the program and the command line opens the port after it"
 stop_device
 
+# The installed simulator serves a COM port: the far end of a virtual port
+# pair (socat), read through the near end by the installed command line.
+command -v socat >/dev/null || fail "socat is missing (scripts/install-deps installs it)"
+socat "pty,raw,echo=0,link=$work/near" "pty,raw,echo=0,link=$work/far" >/dev/null 2>&1 & pids+=($!)
+until_true "[ -e '$work/near' ] && [ -e '$work/far' ]" || fail "socat made no port pair"
+ln -sfn "$(readlink -f "$work/near")" "$WINEPREFIX/dosdevices/com8"
+ln -sfn "$(readlink -f "$work/far")" "$WINEPREFIX/dosdevices/com9"
+"$wine" "C:\\Program Files\\orn-config\\bin\\orn-devsim.exe" --port COM9 >"$out/windows-simulator.txt" 2>&1 </dev/null & winsim=$!
+pids+=("$winsim")
+until_true "grep -q '^COM9' '$out/windows-simulator.txt'" || fail "the Windows simulator did not start: $(cat "$out/windows-simulator.txt")"
+"$wine" "C:\\Program Files\\orn-config\\bin\\orn-config.com" --port COM8 read -o "$(winepath_of "$work/windows-simulator.json")" \
+  >"$out/windows-simulator-read.txt" 2>&1 </dev/null || fail "reading the Windows simulator: $(cat "$out/windows-simulator-read.txt")"
+diff -q "$work/after.json" "$work/windows-simulator.json" >/dev/null ||
+  fail "the Windows simulator is another converter: $(diff "$work/after.json" "$work/windows-simulator.json" | head -5)"
+kill "$winsim" 2>/dev/null || true
+pass "the installed simulator serves COM9 as the same converter as on Linux"
+
 # The uninstaller removes the program and its registration.
 "$wine" "C:\\Program Files\\orn-config\\Uninstall.exe" /S >/dev/null 2>&1 </dev/null || true
 until_true "[ ! -e '$program_dir/bin/orn-config.exe' ] && [ ! -e '$program_dir/Uninstall.exe' ]" ||

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -261,7 +262,7 @@ void Devsim_Update_Buffer(DevsimState &s, double now_s)
         return;
     // Slow waves, half of each below zero, so polling shows signed life.
     for (int i = 0; i < DEVSIM_BUFFER_WORDS; ++i) {
-        double v = 12000.0 * std::sin(2 * M_PI * (now_s / 6.0 + i / 50.0)) + (i % 7) * 100;
+        double v = 12000.0 * std::sin(2 * std::numbers::pi * (now_s / 6.0 + i / 50.0)) + (i % 7) * 100;
         s.buffer[i] = (uint16_t)(int16_t)std::lround(v);
     }
 }
