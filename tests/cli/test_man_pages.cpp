@@ -2,9 +2,12 @@
 // options: each one either tells of appears in the other.
 #include "cli/cli.h"
 #include "tests/cli/cli_support.h"
+#include "tools/devsim/devsim_serve.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -122,7 +125,23 @@ TEST(ManPages, OrnDevsimPageAndHelpNameTheSameOptions)
     std::string help = output_of(std::string(ORN_DEVSIM_PATH) + " --help");
     std::set<std::string> options = options_in(help);
     EXPECT_TRUE(options.count("--fault") && options.count("--help")) << help;
-    EXPECT_EQ(options_in(man_text("orn-devsim.1")), options);
+    // The page up to its WINDOWS section tells of this build's program;
+    // that section of the Windows one, whose help is its own.
+    const std::string page = man_text("orn-devsim.1");
+    const size_t windows = page.find(".SH WINDOWS"), after = page.find(".SH", windows + 1);
+    ASSERT_NE(windows, std::string::npos);
+    std::string rest = page.substr(0, windows) + (after == std::string::npos ? "" : page.substr(after));
+    EXPECT_EQ(options_in(rest), options);
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *usage = open_memstream(&text, &size);
+    Devsim_Usage(usage, true);
+    std::fclose(usage);
+    const std::set<std::string> on_windows = options_in(std::string(text, size));
+    std::free(text);
+    for (const std::string &option : options_in(page.substr(windows, after - windows)))
+        EXPECT_TRUE(on_windows.count(option)) << option << " is not an option of the Windows simulator";
+    EXPECT_TRUE(on_windows.count("--port") && !on_windows.count("--com"));
 }
 
 }  // namespace
