@@ -68,14 +68,6 @@ bool on_stop()
     return !sStopAsked.exchange(true);
 }
 
-// The desktop session ends (log-off, shut-down): the program is ended
-// when this returns.
-void on_session_end()
-{
-    App_End();
-    Process_Let_Go();
-}
-
 }  // namespace
 
 void App_Run_Loop()
@@ -91,14 +83,13 @@ int App_Main(int argc, char **argv)
 {
     Process_On_Stop(on_stop);
     Ui_Init(argc, argv);
-    Ui_On_Session_End(on_session_end);
+    Ui_On_Session_End(App_End);   // log-off, shut-down: the system ends the program after it
     if (Enter_Program_Folder() != 0)
         std::fprintf(stderr, "orn-config: cannot enter the program's folder; staying in the current one\n");
     if (App_Start() != 0)
         return 1;
     App_Run_Loop();
     App_End();
-    Process_Let_Go();
     return 0;
 }
 
@@ -109,6 +100,7 @@ void App_End()
     // it runs between two exchanges first.
     Session_View_End();
     CloseCom_All();
+    Process_Let_Go();   // a console closing waits for this before it ends the program
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/port_map.h"
 #include "platform/serial.h"
+#include "platform/text_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,21 +29,10 @@ std::atomic<bool> sStop{false};   // set by SIGINT / SIGTERM
 
 void on_signal(int) { sStop = true; }
 
-bool read_file(const std::string &path, std::string &out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 bool pid_alive(const std::string &pid_file)
 {
     std::string text;
-    if (!read_file(pid_file, text))
+    if (Text_File_Read(pid_file, text, 64) != 1)
         return false;
     long pid = std::atol(text.c_str());
     return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);

@@ -4,12 +4,13 @@
 // Ctrl+C or until the port goes away.  See --help and README.md.
 #include "tools/devsim/devsim_serve.h"
 
+#include "platform/device_names.h"
 #include "platform/process.h"
 #include "platform/serial.h"
+#include "platform/text_utf.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -20,16 +21,6 @@ bool on_stop()
 {
     sStop = true;
     return true;   // the loop ends within a second and lets go of the port
-}
-
-// "COM8" (any case) as 8; 0 for anything else.
-int port_number(const std::string &name)
-{
-    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "com") != 0))
-        return 0;
-    char *end;
-    long n = std::strtol(name.c_str() + 3, &end, 10);
-    return *end || n < 1 || n > 256 ? 0 : (int)n;
 }
 
 }  // namespace
@@ -43,7 +34,7 @@ int main(int argc, char **argv)
         Devsim_Usage(stderr, true);
         return 2;
     }
-    const int port = port_number(opt.port);
+    const int port = Com_Port_Number(Utf8_To_Utf16(opt.port));
     if (!port) {
         std::fprintf(stderr, "orn-devsim: --port %s: give a port as COMn, n from 1 to 256\n", opt.port.c_str());
         return 2;
