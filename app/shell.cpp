@@ -86,6 +86,13 @@ int App_Main(int argc, char **argv)
     Ui_On_Session_End(App_End);   // log-off, shut-down: the system ends the program after it
     if (Enter_Program_Folder() != 0)
         std::fprintf(stderr, "orn-config: cannot enter the program's folder; staying in the current one\n");
+    if (const std::string &why = Data_Folder_Problem(); !why.empty()) {
+        // Its small files would go where another user could lead them.
+        std::string text = "The folder for the program's own files is not safe to use: " + why;
+        std::fprintf(stderr, "orn-config: %s\n", text.c_str());
+        MessagePopup("orn-config", text.c_str());
+        return 1;
+    }
     if (App_Start() != 0)
         return 1;
     App_Run_Loop();

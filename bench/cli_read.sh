@@ -8,7 +8,7 @@ set -euo pipefail
 config=$1 devsim=$2 repeats=${3:-5}
 work=$(mktemp -d)
 export ORN_RUN_DIR=$work/run ORN_SYS_ROOT=$work/sys
-mkdir -p "$ORN_RUN_DIR" "$ORN_SYS_ROOT/class/tty"
+mkdir -p -m 700 "$ORN_RUN_DIR" && mkdir -p "$ORN_SYS_ROOT/class/tty"
 sim=
 cleanup() { [ -n "$sim" ] && kill "$sim" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

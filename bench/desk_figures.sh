@@ -7,7 +7,7 @@ set -euo pipefail
 stage=$1 devsim=$2
 work=$(mktemp -d)
 export ORN_RUN_DIR=$work/run
-mkdir -p "$ORN_RUN_DIR"
+mkdir -p -m 700 "$ORN_RUN_DIR"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

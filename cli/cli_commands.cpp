@@ -69,15 +69,20 @@ struct Session {
 
 // The exchanges keep their diagnostic files in the working folder: the
 // command line makes that "cli/" in the run folder, not the user's folder
-// (file arguments were made absolute before).  Where it cannot be made,
-// the files go to the current folder.
-void enter_diagnostics_folder()
+// (file arguments were made absolute before).  Both must be this user's
+// alone, or another user could lead the files elsewhere: false, after
+// saying so, when they are not.
+bool enter_diagnostics_folder()
 {
-    std::string dir = Port_Run_Dir() + "/cli";
-    Make_Folders(dir);
-    if (!Enter_Folder(dir)) {
-        // the current folder, then
-    }
+    std::string run = Port_Run_Dir();
+    std::string why = Private_Folder(run);
+    if (why.empty())
+        why = Private_Folder(run + "/cli");
+    if (why.empty() && !Enter_Folder(run + "/cli"))
+        why = run + "/cli cannot be entered";
+    if (!why.empty())
+        std::fprintf(stderr, "orn-config: the run folder: %s\n", why.c_str());
+    return why.empty();
 }
 
 // Chooses and opens the port: 0, or the exit code after saying why not.
@@ -85,7 +90,8 @@ int open_session(const CliGlobal &g, Session &s)
 {
     if (int r = Cli_Choose_Port(g.port, s.port))
         return r;
-    enter_diagnostics_folder();
+    if (!enter_diagnostics_folder())
+        return CLI_USAGE;
     s.link.port = s.port.number;
     s.link.trace = &s.recorder;
     int r = Link_Open(s.link);
@@ -201,8 +207,9 @@ std::string absolute(const std::string &path)
 // Writes text to a file whole (through a temporary beside it).
 bool save_text(const std::string &path, const std::string &text, std::string &error)
 {
-    if (!Text_File_Save(path, text)) {
-        error = path + ": cannot be written";
+    std::string why;
+    if (!Text_File_Save(path, text, &why)) {
+        error = path + ": cannot be written (" + why + "); a file of that name is as it was";
         return false;
     }
     return true;

@@ -204,8 +204,9 @@ bool Config_Load_File(const std::string &path, Configuration &c, std::string &er
 bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
                       std::vector<std::string> *warnings)
 {
-    if (!Text_File_Save(path, Config_To_Json(c, warnings))) {
-        error = path + ": cannot be written";
+    std::string why;
+    if (!Text_File_Save(path, Config_To_Json(c, warnings), &why)) {
+        error = path + ": cannot be written (" + why + "); a file of that name is as it was";
         return false;
     }
     return true;

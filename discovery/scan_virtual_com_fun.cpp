@@ -8,6 +8,7 @@
 #include "platform/device_list.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
+#include "platform/text_file.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
 #include "ui/remembered.h"
@@ -44,17 +45,15 @@ bool read_line(FILE *in, char (&line)[kLineMax + 1])
 bool filter_lines(const char *from, const char *to, bool (*keep)(const char *))
 {
     FILE *in = std::fopen(from, "r");
-    FILE *out = std::fopen(to, "w");
-    bool ok = in && out;
+    if (!in)
+        return false;
+    std::string kept;
     char line[kLineMax + 1];
-    while (ok && read_line(in, line))
+    while (read_line(in, line))
         if (keep(line))
-            std::fprintf(out, "%s\n", line);
-    if (in)
-        std::fclose(in);
-    if (out)
-        std::fclose(out);
-    return ok;
+            kept += std::string(line) + "\n";
+    std::fclose(in);
+    return Text_File_Replace(to, kept);
 }
 
 bool names_a_port(const char *line) { return find_COMx(line) != 0; }
@@ -87,12 +86,12 @@ void probe_ports()
     const std::string last = Recalled_Port();
     int remembered = 0;
     FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
-    FILE *out = std::fopen(Data_File("Com_Num.txt").c_str(), "w");
+    std::string numbers;   // "Com_Num.txt": the ports that opened
     ClearListCtrl(gv.scan, SCAN_COM_LIST);
     char line[kLineMax + 1];
     int listed = 0, opened = 0, converter = 0;
     std::string refused;
-    while (in && out && read_line(in, line)) {
+    while (in && read_line(in, line)) {
         int port = find_COMx(line);
         char name[16];
         std::snprintf(name, sizeof name, "COM%d", port);
@@ -100,7 +99,7 @@ void probe_ports()
         int r = OpenCom(port, name);
         if (r >= 0) {
             InsertListItem(gv.scan, SCAN_COM_LIST, -1, line, port);
-            std::fprintf(out, "%s\n", name);
+            numbers += std::string(name) + "\n";
             ++opened;
             if (!converter && find_COMx_ORN(line))
                 converter = port;
@@ -113,8 +112,7 @@ void probe_ports()
     }
     if (in)
         std::fclose(in);
-    if (out)
-        std::fclose(out);
+    Text_File_Replace(Data_File("Com_Num.txt").c_str(), numbers);
     if (remembered || converter)
         SetCtrlVal(gv.scan, SCAN_COM_LIST, remembered ? remembered : converter);
     char summary[128];
@@ -132,12 +130,11 @@ int Get_Windows_Device_info(const char *file_name)
     std::vector<std::string> names;
     if (!Device_List_Friendly_Names(names))
         return 0;
-    FILE *out = std::fopen(file_name, "w");
-    if (!out)
-        return 0;
+    std::string text;
     for (const std::string &name : names)
-        std::fprintf(out, "%s\n", name.c_str());
-    std::fclose(out);
+        text += name + "\n";
+    if (!Text_File_Replace(file_name, text))
+        return 0;
     return 0;
 }
 

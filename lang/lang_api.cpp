@@ -293,6 +293,7 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"Stop the operation under way between two exchanges (Escape)", "在兩次交換之間停止進行中的作業（Esc）"},
     {"How polling of the data buffer goes: the time of the last read, or why it stopped",
      "內存資料輪詢的狀況：上次讀取的時間，或停止的原因"},
+    {"%s was not saved (%s); a file of that name is as it was", "%s 未存檔（%s）；原有的同名檔案維持原狀"},
 };
 
 }  // namespace

@@ -110,6 +110,7 @@ enum LangText {
     TEXT_TABLE_READ,          // %s the port: its table was read on switching it to master
     TEXT_CANCEL_TIP,          // the Cancel button's tooltip
     TEXT_POLL_TIP,            // the polling line's tooltip
+    TEXT_NOT_SAVED,           // %s the file, %s the system's words: the old file is unchanged
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

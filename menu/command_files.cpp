@@ -1,5 +1,7 @@
 #include "menu/command_files.h"
 
+#include "platform/text_file.h"
+
 #include "lang/lang_api.h"
 #include "ui/gui_state.h"
 #include "panel/command_row.h"
@@ -115,17 +117,12 @@ bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6],
     return true;
 }
 
-int Save_Commands(int selector, const char *path)
+int Save_Commands(int selector, const char *path, std::string *why)
 {
     int rows[COMMAND_FILE_ROWS][6];
     for (int r = 0; r < COMMAND_FILE_ROWS; ++r)
         Command_Row_Take(gv.panel, table_of(selector), r + 1, rows[r]);
-    FILE *f = std::fopen(path, "w");
-    if (!f)
-        return 0;
-    std::string text = Command_File_Text(rows);
-    bool written = std::fputs(text.c_str(), f) >= 0;
-    return std::fclose(f) == 0 && written ? 1 : 0;
+    return Text_File_Save(path ? path : "", Command_File_Text(rows), why) ? 1 : 0;
 }
 
 int load_Commands(int selector, const char *path, CommandFileRefusal *why)

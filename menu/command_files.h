@@ -32,8 +32,10 @@ std::string Command_File_Refusal_Words(const CommandFileRefusal &refusal, int la
 bool Command_File_Parse(const std::string &text, int rows[COMMAND_FILE_ROWS][6], CommandFileRefusal *why = nullptr);
 
 // Table selector: 0 the Tx1 table, 1 the Tx2 table.
-// 1 when the table was written to path; 0 when the file cannot be created.
-int Save_Commands(int selector, const char *path);
+// 1 when the table was saved to path (a file the user keeps: the old one
+// stays whole when this fails); 0, with the system's words in why when
+// given, when it was not.
+int Save_Commands(int selector, const char *path, std::string *why = nullptr);
 // 1 when the table was filled from path; 0 when the file cannot be read or
 // does not hold a whole table (the table is then unchanged; why, when
 // given, says why).

@@ -36,15 +36,6 @@ std::string file_name_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name without an extension gets ".json".
-std::string with_extension(std::string path)
-{
-    std::string name = file_name_of(path);
-    if (name.find('.') == std::string::npos)
-        path += ".json";
-    return path;
-}
-
 std::string lines_of(const std::vector<std::string> &lines)
 {
     std::string out;
@@ -68,7 +59,7 @@ void Save_Config_F(int, int, void *, int)
                          sizeof path))
         return;
     folder.chosen(path);
-    std::string file = with_extension(path), error;
+    std::string file = path, error;   // the dialog added ".json" to a name without a suffix
     if (Config_Save_File(file, c, error))
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, format(TEXT_CONFIG_SAVED, file_name_of(file)).c_str());
     else

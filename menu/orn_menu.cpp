@@ -1,10 +1,12 @@
 #include "menu/orn_menu.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 
 #include "ui/gui_state.h"
 #include "ui/status_text.h"
 #include "panel/command_row.h"
 #include "panel/edits.h"
+#include "panel/failures.h"
 #include "panel/views.h"
 #include "menu/command_files.h"
 #include "ui/dialog_folder.h"
@@ -30,14 +32,19 @@ void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     if (FileSelectPopup("", "*.txt", Lang_Text(TEXT_COMMAND_FILTER, gv.lang), tx1 ? "Save Tx1 Commands to File" : "Save Tx2 Commands to File",
                         VAL_SAVE_BUTTON, 0, 0, 1, 0, path, sizeof path)) {
         folder.chosen(path);
-        // A name without an extension gets ".txt": the load dialog lists it.
-        std::string file = path;
-        if (file.find('.', file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1) == std::string::npos)
-            file += ".txt";
-        if (Save_Commands(tx1 ? 0 : 1, file.c_str()))
+        // The dialog gave a name without a suffix ".txt": the load dialog lists it.
+        std::string why;
+        if (Save_Commands(tx1 ? 0 : 1, path, &why)) {
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, tx1 ? "Save Tx1 Commands OK" : "Save Tx2 Commands OK");
-        else
+            Clear_Failure();
+        } else {
             Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
+            char words[1024];
+            std::string name = path;
+            name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+            std::snprintf(words, sizeof words, Lang_Text(TEXT_NOT_SAVED, gv.lang), name.c_str(), why.c_str());
+            Show_Cause(words);
+        }
     }
 }
 
@@ -105,10 +112,7 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     SetPanelCharacterSet(gv.panel, lang == LANG_TCHINESE ? VAL_BIG5_CHARSET : VAL_DEFAULT_CHARSET);
     language_Trans(lang);
     // A setting that cannot be saved costs the next start, not this switch.
-    if (FILE *f = std::fopen(Data_File("Lang_type.txt").c_str(), "w")) {
-        std::fprintf(f, "%d", lang);
-        std::fclose(f);
-    }
+    Text_File_Replace(Data_File("Lang_type.txt").c_str(), std::to_string(lang));
     gv.lang = lang;
     Edits_Refresh();   // the count in the new language
     Views_Language();

@@ -34,6 +34,14 @@ std::string formatted(LangText t, const std::string &value)
     return out;
 }
 
+// Why a file the user keeps was not saved, the old one being whole.
+std::string not_saved(const std::string &file, const std::string &why)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, text(TEXT_NOT_SAVED), file.c_str(), why.c_str());
+    return out;
+}
+
 bool shown(int panel)
 {
     int v = 0;
@@ -198,9 +206,7 @@ std::string choose_csv(const char *title)
     if (!FileSelectPopup("", "*.csv", "*.csv", title, VAL_SAVE_BUTTON, 0, 0, 1, 1, path, sizeof path))
         return "";
     folder.chosen(path);
-    std::string file = path;
-    if (file.find('.', file.find_last_of('/') + 1) == std::string::npos)
-        file += ".csv";
+    std::string file = path;   // the dialog added ".csv" to a name without a suffix
     return file[0] == '/' ? file : Folder_Of(file) + "/" + file.substr(file.find_last_of('/') + 1);
 }
 
@@ -215,7 +221,7 @@ void Views_Buffer_Read(const BufferWords &words)
     if (gv.buffer_panel && shown(gv.buffer_panel))
         fill_grid(had ? &before : nullptr);
     if (!gv.recording.empty() &&
-        !Text_File_Append(gv.recording.c_str(), Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), words))) {
+        !Text_File_Append(gv.recording.c_str(), Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), words), FileOf::user)) {
         say(VAL_RED, formatted(TEXT_NOT_WRITTEN, gv.recording));
         gv.recording.clear();
         SetCtrlVal(gv.buffer_panel, BUFWIN_RECORD, 0);
@@ -300,14 +306,13 @@ int Traffic_Save_F(int, int, int event, void *, int, int)
         }
         rows.push_back(row);
     }
-    std::string file = path;
+    std::string file = path;   // the dialog added ".csv" to a name without a suffix
     bool csv = file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0;
-    if (csv && file.find('.', file.find_last_of('/') + 1) == std::string::npos)
-        file += ".csv";
     std::string body = csv ? Traffic_Csv(rows, gv.lang) : Traffic_Text(rows);
-    bool ok = Text_File_Replace(file.c_str(), body);
+    std::string why, name = file.substr(file.find_last_of('/') + 1);
+    bool ok = Text_File_Save(file, body, &why);
     SetCtrlVal(gv.traffic_panel, TRAFFIC_COUNT,
-               formatted(ok ? TEXT_TRAFFIC_SAVED : TEXT_NOT_WRITTEN, file.substr(file.find_last_of('/') + 1)).c_str());
+               (ok ? formatted(TEXT_TRAFFIC_SAVED, name) : not_saved(name, why)).c_str());
     return 0;
 }
 
@@ -353,8 +358,9 @@ int Bufwin_Export_F(int, int, int event, void *, int, int)
     std::string file = choose_csv(text(TEXT_EXPORT_CSV));
     if (file.empty())
         return 0;
-    bool ok = Text_File_Replace(file.c_str(), Buffer_Csv_Header() + Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), gv.words));
-    say(ok ? VAL_DK_GREEN : VAL_RED, formatted(ok ? TEXT_EXPORTED : TEXT_NOT_WRITTEN, file));
+    std::string why;
+    bool ok = Text_File_Save(file, Buffer_Csv_Header() + Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), gv.words), &why);
+    say(ok ? VAL_DK_GREEN : VAL_RED, ok ? formatted(TEXT_EXPORTED, file) : not_saved(file, why));
     return 0;
 }
 
@@ -372,7 +378,7 @@ int Bufwin_Record_F(int panel, int control, int event, void *, int, int)
     std::string file = choose_csv(text(TEXT_RECORD_CSV));
     // A file of its own gets the header; one that holds lines already is
     // continued.
-    if (file.empty() || (Text_File_Size(file.c_str()) <= 0 && !Text_File_Append(file.c_str(), Buffer_Csv_Header()))) {
+    if (file.empty() || (Text_File_Size(file.c_str()) <= 0 && !Text_File_Append(file.c_str(), Buffer_Csv_Header(), FileOf::user))) {
         SetCtrlVal(panel, control, 0);
         if (!file.empty())
             say(VAL_RED, formatted(TEXT_NOT_WRITTEN, file));

@@ -1,5 +1,7 @@
 #include "platform/port_map.h"
 
+#include "platform/program_folder.h"
+
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -55,7 +57,7 @@ std::string Port_Run_Dir()
         return dir;
     if (const char *xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
         return std::string(xdg) + "/orn-config";
-    return "/tmp/orn-config-" + std::to_string(getuid());
+    return State_Folder();
 }
 
 std::string Port_Device_Path(int port)

@@ -11,7 +11,9 @@
 //                      made by the simulated converter (or by hand) to a pty
 //
 // The run dir is $ORN_RUN_DIR when set, else $XDG_RUNTIME_DIR/orn-config,
-// else /tmp/orn-config-<uid>.
+// else the per-user state folder (~/.local/state/orn-config): never a
+// folder another user could have made first.  Whoever writes in it makes
+// sure it is private (Private_Folder).
 //
 // On Windows the numbers are the system's own: port n is \\.\COMn, and the
 // run dir is %ORN_RUN_DIR%, else %LOCALAPPDATA%\orn-config.

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,33 +40,48 @@ int Enter_Program_Folder()
 namespace {
 
 bool sDecided = false;
-std::string sFolder;   // "" for the working folder
+std::string sFolder;    // "" for the working folder
+std::string sProblem;   // why the per-user folder may not be used; "" when it may
 
-std::string per_user_folder()
+// The user's home folder: $HOME, else the user database's.
+std::string home_folder()
+{
+    const char *home = std::getenv("HOME");
+    if (home && *home == '/')
+        return home;
+    const passwd *pw = getpwuid(getuid());
+    return pw && pw->pw_dir && *pw->pw_dir == '/' ? std::string(pw->pw_dir) : std::string();
+}
+
+}  // namespace
+
+std::string State_Folder()
 {
     const char *state = std::getenv("XDG_STATE_HOME");
     if (state && *state == '/')
         return std::string(state) + "/orn-config";
-    const char *home = std::getenv("HOME");
-    if (home && *home == '/')
-        return std::string(home) + "/.local/state/orn-config";
-    return "/tmp/orn-config-" + std::to_string(getuid()) + "/state";
+    std::string home = home_folder();
+    return home.empty() ? std::string() : home + "/.local/state/orn-config";
 }
-
-}  // namespace
 
 const std::string &Data_Folder()
 {
     if (!sDecided) {
         sDecided = true;
         sFolder.clear();
+        sProblem.clear();
         if (sInstalled || access(".", W_OK) != 0) {
-            std::string folder = per_user_folder();
-            if (Make_Folders(folder))
-                sFolder = folder;
+            sFolder = State_Folder();
+            sProblem = Private_Folder(sFolder);
         }
     }
     return sFolder;
+}
+
+const std::string &Data_Folder_Problem()
+{
+    Data_Folder();
+    return sProblem;
 }
 
 std::string Data_File(const char *name)
@@ -90,8 +108,8 @@ std::string Current_Folder()
 
 std::string Home_Folder()
 {
-    const char *home = std::getenv("HOME");
-    return home && *home == '/' ? std::string(home) : std::string("/");
+    std::string home = home_folder();
+    return home.empty() ? std::string("/") : home;
 }
 
 std::string Folder_Of(const std::string &file)
@@ -110,6 +128,37 @@ bool Make_Folders(const std::string &path)
             if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
                 return false;
     return true;
+}
+
+std::string Private_Folder(const std::string &folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return "no folder for this user's files: set HOME (or XDG_STATE_HOME) to a folder of your own";
+    // The folders above it are made 0700 where missing; an existing one is
+    // left as it is (the home folder is the user's to set).
+    for (size_t at = 1; at < folder.size(); ++at)
+        if (folder[at] == '/')
+            mkdir(folder.substr(0, at).c_str(), 0700);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return folder + ": cannot be made (" + std::strerror(errno) + ")";
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0)
+        return folder + ": cannot be looked at (" + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode))
+        return folder + " is a link, where the program keeps its own files in a folder of yours: remove the "
+                        "link (rm " + folder + ") and start again";
+    if (!S_ISDIR(st.st_mode))
+        return folder + " is not a folder: remove it and start again";
+    if (st.st_uid != getuid())
+        return folder + " belongs to another user (uid " + std::to_string(st.st_uid) +
+               "), who could change the program's files: have it removed and start again";
+    if (st.st_mode & 077) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", (unsigned)(st.st_mode & 07777));
+        return folder + " lets other users in (mode " + mode + "), who could change the program's files: "
+                        "chmod 700 " + folder + " once you know nobody did, or remove it, and start again";
+    }
+    return "";
 }
 
 bool Enter_Folder(const std::string &folder)

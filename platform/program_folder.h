@@ -32,6 +32,22 @@ std::string Folder_Of(const std::string &file);
 // Makes each missing folder of path (0700 where the system has modes):
 // false when one cannot be made.
 bool Make_Folders(const std::string &path);
+
+// A folder for this user's own files that nobody else may put anything
+// into: made when missing (with the folders above it), or taken as it is
+// when it belongs to this user, lets nobody else in (0700) and is no link.
+// "" when it is fit to use, else the words that say what is wrong and what
+// to do ("/tmp/x belongs to another user (uid 65534): remove it or ...").
+std::string Private_Folder(const std::string &folder);
+
+// The per-user folder for the program's state: $XDG_STATE_HOME/orn-config,
+// else ~/.local/state/orn-config (the home folder from the user database
+// when HOME is unset); %LOCALAPPDATA%\orn-config on Windows.  Not made here.
+std::string State_Folder();
+
+// The words when the per-user folder Data_Folder chose is not fit to use
+// (Private_Folder), else "": the program says them and stops.
+const std::string &Data_Folder_Problem();
 // Makes folder the working folder: false when it cannot be entered.
 bool Enter_Folder(const std::string &folder);
 // A path made absolute against the working folder (as it is when absolute).

@@ -12,6 +12,7 @@ namespace {
 
 bool sDecided = false;
 std::string sFolder;       // "" for the working folder
+std::string sProblem;      // why the per-user folder may not be used; "" when it may
 bool sInstalled = false;   // started from an installed tree (its uninstaller beside bin\)
 
 bool separator(char c) { return c == '\\' || c == '/'; }
@@ -92,18 +93,48 @@ int Enter_Program_Folder()
     return SetCurrentDirectoryW(folder.c_str()) ? 0 : -1;
 }
 
+std::string State_Folder()
+{
+    return per_user_folder();
+}
+
 const std::string &Data_Folder()
 {
     if (!sDecided) {
         sDecided = true;
         sFolder.clear();
+        sProblem.clear();
         if (sInstalled || !can_write_in(".")) {
-            std::string folder = per_user_folder();
-            if (Make_Folders(folder))
-                sFolder = folder;
+            sFolder = per_user_folder();
+            sProblem = Private_Folder(sFolder);
         }
     }
     return sFolder;
+}
+
+const std::string &Data_Folder_Problem()
+{
+    Data_Folder();
+    return sProblem;
+}
+
+// The per-user folders of Windows let only their user (and the system's
+// administrators) in; a folder here must be a folder, not a link (a
+// reparse point) to somewhere else.
+std::string Private_Folder(const std::string &folder)
+{
+    if (folder.empty())
+        return "no folder for this user's files: set LOCALAPPDATA to a folder of your own";
+    Make_Folders(folder);
+    DWORD attributes = GetFileAttributesW(Win_Wide(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return folder + ": cannot be made";
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return folder + " is a link, where the program keeps its own files in a folder of yours: remove the link "
+                        "and start again";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return folder + " is not a folder: remove it and start again";
+    return "";
 }
 
 std::string Data_File(const char *name)

@@ -4,6 +4,7 @@
 #include "platform/win_text.h"
 
 #include <climits>
+#include <string>
 
 #include <windows.h>
 
@@ -43,7 +44,7 @@ bool Text_File_Replace(const char *name, const std::string &text)
     return CloseHandle(h) && ok;
 }
 
-bool Text_File_Append(const char *name, const std::string &text)
+bool Text_File_Append(const char *name, const std::string &text, FileOf)
 {
     HANDLE h = open_for(name, FILE_APPEND_DATA, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
@@ -78,20 +79,45 @@ int Text_File_Read(const std::string &path, std::string &text, size_t limit)
     return result;
 }
 
-bool Text_File_Save(const std::string &path, const std::string &text)
+bool Text_File_Save(const std::string &path, const std::string &text, std::string *why)
 {
-    std::string tmp = path + ".tmp";
-    HANDLE h = open_for(tmp, GENERIC_WRITE, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE)
+    auto fail = [why](DWORD error) {
+        if (why) {
+            wchar_t *words = nullptr;
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, (LPWSTR)&words, 0, nullptr);
+            *why = words ? Win_Utf8(words) : "error " + std::to_string(error);
+            LocalFree(words);
+            while (!why->empty() && (why->back() == '\n' || why->back() == '\r' || why->back() == '.'))
+                why->pop_back();
+        }
         return false;
-    bool ok = write_all(h, text);
+    };
+    // A name of its own beside the file: two saves never share one.
+    static unsigned sCount = 0;
+    std::string tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = path + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++sCount);
+        h = open_for(tmp, GENERIC_WRITE, CREATE_NEW);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return fail(GetLastError());
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        return fail(ERROR_FILE_EXISTS);
+    bool ok = write_all(h, text) && FlushFileBuffers(h);
+    DWORD error = ok ? 0 : GetLastError();
     ok = CloseHandle(h) && ok;
     // MoveFileEx takes the place of an existing file in one step, where
     // rename would refuse.
-    if (!ok || !MoveFileExW(Win_Wide(tmp).c_str(), Win_Wide(path).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveFileExW(Win_Wide(tmp).c_str(), Win_Wide(path).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (!ok) {
         DeleteFileW(Win_Wide(tmp).c_str());
-        return false;
+        return fail(error ? error : ERROR_WRITE_FAULT);
     }
     return true;
 }

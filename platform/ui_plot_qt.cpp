@@ -2,8 +2,11 @@
 // against time, scrolling, with axes, a legend, Pause and Save image.
 #include "platform/ui_toolkit_qt.h"
 
-#include <QFileDialog>
+#include "platform/text_file.h"
+
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -37,6 +40,19 @@ struct Plot {
 
 std::map<int, Plot> sPlots;
 int sNextPlot = 1;
+
+// The window as a PNG file, saved as every file the user keeps is (the old
+// one whole when this fails): false, and why, when it could not be.
+bool save_png(QWidget *window, const QString &file, std::string &why)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!window || file.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !window->grab().save(&buffer, "PNG")) {
+        why = "the image could not be made";
+        return false;
+    }
+    return Text_File_Save(file.toStdString(), std::string(png.constData(), (size_t)png.size()), &why);
+}
 
 Plot *plot_of(int handle)
 {
@@ -218,12 +234,12 @@ int NewPlotWindow(const char *title, int series, const char *const *names, doubl
             q->paused = on;
     });
     QObject::connect(save, &QPushButton::clicked, window, [handle, save] {
-        QString file = QFileDialog::getSaveFileName(save->window(), save->text(), QString(), "PNG (*.png)");
+        QString file = Ui_Save_File_Dialog(save->window(), save->text(), QString(), "PNG (*.png)", "png");
         if (file.isEmpty())
             return;
-        if (!file.endsWith(".png", Qt::CaseInsensitive))
-            file += ".png";
-        PlotSaveImage(handle, file.toUtf8().constData());
+        std::string why;
+        if (Plot *q = plot_of(handle); q && !save_png(q->window, file, why))
+            QMessageBox::warning(save->window(), save->text(), file + ": " + QString::fromStdString(why));
     });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -287,7 +303,8 @@ int PlotSaveImage(int plot, const char *png_file)
     Plot *p = plot_of(plot);
     if (!p)
         return UI_ERR_BAD_HANDLE;
-    return p->window->grab().save(QString::fromUtf8(png_file ? png_file : ""), "PNG") ? 0 : UI_ERR_BAD_VALUE;
+    std::string why;
+    return save_png(p->window, QString::fromUtf8(png_file ? png_file : ""), why) ? 0 : UI_ERR_BAD_VALUE;
 }
 
 int PlotIsShown(int plot)

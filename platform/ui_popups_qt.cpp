@@ -192,6 +192,32 @@ int ClipboardGetText(char *text, size_t size)
     return (int)utf8.size();
 }
 
+namespace {
+
+// The suffix a saved file gets when its name has none: the first pattern's
+// ("*.json" gives "json"); "" when the pattern names no suffix.
+QString suffix_of(const char *patterns)
+{
+    QString first = QString::fromUtf8(patterns ? patterns : "").section(';', 0, 0).trimmed();
+    return first.startsWith("*.") && first.size() > 2 && first.indexOf('*', 1) < 0 ? first.mid(2) : QString();
+}
+
+}  // namespace
+
+QString Ui_Save_File_Dialog(QWidget *parent, const QString &title, const QString &folder, const QString &patterns,
+                            const QString &suffix)
+{
+    QFileDialog dialog(parent, title, folder, patterns);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The suffix goes on before the dialog asks whether to replace a file,
+    // so that the question is about the file that would be replaced.
+    dialog.setDefaultSuffix(suffix);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 int FileSelectPopup(const char *directory, const char *default_name, const char *filter, const char *title,
                     int button, int /*restrict_dir*/, int /*restrict_ext*/, int /*allow_cancel*/,
                     int /*allow_make_dir*/, char *path, size_t size)
@@ -199,17 +225,23 @@ int FileSelectPopup(const char *directory, const char *default_name, const char 
     log_popup(title, (std::string(default_name ? default_name : "") + "|" + (filter ? filter : "")).c_str());
     if (!path || size == 0)
         return 0;
+    const QString suffix = button == VAL_SAVE_BUTTON ? suffix_of(default_name) : QString();
     std::string answer;
     QString chosen;
     if (scripted(answer)) {
         chosen = QString::fromUtf8(answer.c_str());
+        // A name typed without a suffix gets it, as in the dialog.
+        if (!chosen.isEmpty() && !suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += "." + suffix;
     } else {
         QString dir = Ui_Native_Path(directory && *directory ? directory : ".");
+        // "*.csv;*.txt" is one filter of two patterns to the dialog.
         QString pattern = QString::fromUtf8(filter && *filter ? filter : "*");
+        if (!pattern.contains(";;"))
+            pattern.replace(';', ' ');
         QString name = QString::fromUtf8(title ? title : "");
-        chosen = button == VAL_SAVE_BUTTON
-                     ? QFileDialog::getSaveFileName(active_parent(), name, dir, pattern)
-                     : QFileDialog::getOpenFileName(active_parent(), name, dir, pattern);
+        chosen = button == VAL_SAVE_BUTTON ? Ui_Save_File_Dialog(active_parent(), name, dir, pattern, suffix)
+                                           : QFileDialog::getOpenFileName(active_parent(), name, dir, pattern);
     }
     QByteArray utf8 = chosen.toUtf8();
     if (utf8.isEmpty() || (size_t)utf8.size() >= size)

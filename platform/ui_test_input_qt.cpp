@@ -22,6 +22,10 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -30,6 +34,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -252,6 +257,69 @@ int Ui_Simulate_Menu(int menubar, int item)
         return UI_ERR_BAD_ID;
     m->items[item]->trigger();
     return 0;
+}
+
+namespace {
+std::string sSaveQuestion;   // the last save dialog's question, for Ui_Test_Save_Question
+}
+
+void Ui_Test_Type_In_Save_Dialog(const char *name, int replace)
+{
+    sSaveQuestion.clear();
+    const QString typed = QString::fromUtf8(name ? name : "");
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    // 0: waiting for the dialog; 1: typed, waiting for a question or the
+    // end; 2: question answered "no", the dialog to be cancelled.
+    auto step = std::make_shared<int>(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, typed, replace, step, ticks] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        auto *question = qobject_cast<QMessageBox *>(modal);
+        auto done = [timer] {
+            timer->stop();
+            timer->deleteLater();
+        };
+        if (++*ticks > 250) {   // 5 s: whatever shows is closed
+            if (modal)
+                QTimer::singleShot(0, modal, [modal] { modal->close(); });
+            return done();
+        }
+        // Every key goes in through the event queue, so that a question it
+        // brings up runs its own loop after this tick, not inside it.
+        if (*step == 0 && dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+            if (!edit)
+                return;
+            *step = 1;
+            QTimer::singleShot(0, edit, [edit, typed] {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        } else if (*step == 1 && question) {
+            sSaveQuestion = question->text().toStdString();
+            *step = replace ? 1 : 2;
+            QAbstractButton *answer = question->button(replace ? QMessageBox::Yes : QMessageBox::No);
+            if (answer)
+                QTimer::singleShot(0, answer, [answer] { answer->click(); });
+            if (replace)
+                *ticks = 0;
+        } else if (*step == 2 && dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+            return done();
+        } else if (*step >= 1 && !modal) {
+            return done();   // the dialog took the name
+        }
+    });
+    timer->start();
+}
+
+const char *Ui_Test_Save_Question()
+{
+    return sSaveQuestion.c_str();
 }
 
 int Ui_Grab(int panel, const char *png_file)

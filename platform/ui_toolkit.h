@@ -195,7 +195,9 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int TextPopup(const char *title, const char *text, const char *close_label, const char *copy_label);
 inline constexpr int VAL_SAVE_BUTTON = 1;
 inline constexpr int VAL_LOAD_BUTTON = 2;
-// Non-zero when a path was chosen; path receives at most size bytes.
+// Non-zero when a path was chosen; path receives at most size bytes.  A
+// save dialog adds default_name's suffix ("*.json") to a name typed without
+// one, before it asks whether to replace a file of that name.
 int FileSelectPopup(const char *directory, const char *default_name, const char *filter, const char *title,
                     int button, int restrict_dir, int restrict_ext, int allow_cancel, int allow_make_dir,
                     char *path, size_t size);
@@ -278,6 +280,12 @@ std::string Ui_Visible_Texts(int panel);
 // gets property (an "orn..." property) set to value, a number where value
 // is one, or loses it where value is "".  Changes pile up until that load.
 void Ui_Test_Alter_Form(const char *form, const char *object, const char *property, const char *value);
+// The next save dialog is used as a person would: name typed into its file
+// name field and Enter; a question that follows (a file of that name is
+// there) answered replace (1) or not (0), the dialog then cancelled.  Its
+// question, "" when none came, is read with Ui_Test_Save_Question.
+void Ui_Test_Type_In_Save_Dialog(const char *name, int replace);
+const char *Ui_Test_Save_Question();
 // Renders a panel to a PNG file.
 int Ui_Grab(int panel, const char *png_file);
 // How many pixels of a PNG file have the colour rgb (0xRRGGBB), within

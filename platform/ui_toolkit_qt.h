@@ -52,6 +52,12 @@ struct UiMenuBar {
     std::map<int, MenuCallbackPtr> callbacks;
 };
 
+// The save dialog: the path chosen, with the suffix added when the name
+// typed has none (before the dialog asks about replacing a file); "" when
+// cancelled.
+QString Ui_Save_File_Dialog(QWidget *parent, const QString &title, const QString &folder, const QString &patterns,
+                            const QString &suffix);
+
 // Sets a button's text and keeps its keyboard shortcut (a plain setText
 // would replace it with the text's mnemonic, none).
 void Ui_Set_Button_Text(QAbstractButton *button, const QString &text);

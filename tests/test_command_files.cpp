@@ -8,7 +8,11 @@
 #include "tests/support/ui_fixture.h"
 #include "ui/ui_ids.h"
 
+#include <cstdio>
 #include <filesystem>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -130,6 +134,12 @@ protected:
         std::snprintf(hex, sizeof hex, " #%06X", color);
         return t + std::string(hex);
     }
+    std::string detail()
+    {
+        char why[512] = "?";
+        GetCtrlVal(gv.panel, MAIN_DETAIL, why, sizeof why);
+        return why;
+    }
     void menu(int item, const char *answer)
     {
         Ui_Script_Answer(answer);
@@ -203,9 +213,36 @@ TEST_F(CommandMenus, SaveThatCannotBeWrittenSaysSo)
     fs::create_directories(path("Commands/folder.txt"));   // a folder where the file must go
     menu(MENUBAR_TX1_SAVE, "folder.txt");
     EXPECT_EQ(status(), "Save Tx1 Commands Error #FF0000");
+    EXPECT_EQ(detail(), "folder.txt was not saved (Is a directory); a file of that name is as it was");
     SetCtrlVal(gv.panel, MAIN_STATUS, "---");
     menu(MENUBAR_TX1_SAVE, "");
     EXPECT_EQ(status(), "--- #FF0000") << "a cancelled save changes nothing";
+
+    // A full disk: the table saved before stays whole.
+    if (getuid() != 0 || mount("tmpfs", path("Commands").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("Commands")};
+    int rows[40][6];
+    full_rows(rows);
+    show_rows(MAIN_TX1_COMMANDS, rows);
+    menu(MENUBAR_TX1_SAVE, "site.txt");
+    ASSERT_EQ(status(), "Save Tx1 Commands OK #008000");
+    std::string saved = Read_Text_File(path("Commands/site.txt"));
+    if (FILE *filler = std::fopen(path("Commands/filler").c_str(), "w")) {   // until nothing more fits
+        while (std::fputc('x', filler) != EOF && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    rows[0][0] = 9;
+    show_rows(MAIN_TX1_COMMANDS, rows);
+    gv.lang = LANG_TCHINESE;
+    menu(MENUBAR_TX1_SAVE, "site.txt");
+    EXPECT_EQ(status(), "Save Tx1 Commands Error #FF0000");
+    EXPECT_EQ(detail(), "site.txt 未存檔（No space left on device）；原有的同名檔案維持原狀");
+    EXPECT_EQ(Read_Text_File(path("Commands/site.txt")), saved);
 }
 
 TEST_F(CommandMenus, ClearAsksFirst)

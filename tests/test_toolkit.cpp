@@ -332,6 +332,42 @@ TEST_F(Toolkit, PopupsAnswerFromTheScriptAndLogWhatTheySaid)
     EXPECT_STREQ(Ui_Popup_Log(), "|No port\nClear|Sure?\nClear|Sure?\nSave Tx1|*.txt|*.txt\nLoad|*.txt|*.txt\n");
 }
 
+// The save dialog itself, typed into: a name without a suffix gets the
+// dialog's before the dialog asks about a file of that name, so "site4"
+// cannot replace site4.json unasked.
+TEST_F(Toolkit, TheSaveDialogAddsTheSuffixBeforeItAsksAboutReplacing)
+{
+    Ui_Script_Unattended(0);
+    std::string folder = dir_ + "/configs";
+    std::filesystem::create_directories(folder);
+    Write_Text_File(folder + "/site4.json", "old\n");
+    const struct {
+        const char *typed;
+        int replace;
+        int chosen;             // FileSelectPopup's answer
+        const char *path;       // chosen, in the folder
+        const char *question;   // the start of the dialog's question, "" for none
+    } cases[] = {
+        {"site4", 0, 0, "", "site4.json already exists."},
+        {"site4", 1, 1, "site4.json", "site4.json already exists."},
+        {"site5", 0, 1, "site5.json", ""},
+        {"notes.txt", 0, 1, "notes.txt", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.replace ? ", replace" : ""));
+        Ui_Test_Type_In_Save_Dialog(c.typed, c.replace);
+        char path[512] = "";
+        EXPECT_EQ(FileSelectPopup(folder.c_str(), "*.json", "*.json", "Save configuration", VAL_SAVE_BUTTON, 0, 0, 1, 1,
+                                  path, sizeof path),
+                  c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(std::string(path), folder + "/" + c.path);
+        }
+        EXPECT_EQ(std::string(Ui_Test_Save_Question()).rfind(c.question, 0), 0u) << Ui_Test_Save_Question();
+    }
+    EXPECT_EQ(Read_Text_File(folder + "/site4.json"), "old\n") << "a dialog never writes";
+}
+
 TEST_F(Toolkit, PlotsDrawEverySeriesWithAxesAndLegendAndKeepOnlyTheirTime)
 {
     const char *names[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};

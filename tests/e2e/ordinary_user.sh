@@ -18,10 +18,13 @@ if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
 fi
 work=$(mktemp -d)
 chmod 755 "$work"
+# root's simulators keep their links in root's own run folder; the user's
+# run folder (theirs alone, as the program wants it) gets copies of them.
 export ORN_RUN_DIR=$work/run
-mkdir -p "$ORN_RUN_DIR" "$work/home"
-chmod 755 "$ORN_RUN_DIR"
-chown nobody "$work/home"
+user_run=$work/user-run
+mkdir -p -m 700 "$ORN_RUN_DIR" "$user_run"
+mkdir -p "$work/home"
+chown nobody "$work/home" "$user_run"
 pids=()
 cleanup() {
   for p in "${pids[@]}" $(cat "$work"/*.pid 2>/dev/null); do kill "$p" 2>/dev/null || true; done
@@ -68,6 +71,8 @@ open_pty=$(start_sim 230)
 closed_pty=$(start_sim 231)
 chmod 666 "$open_pty"     # this one the user may open
 chmod 600 "$closed_pty"   # this one only root
+cp -P "$ORN_RUN_DIR"/COM230 "$ORN_RUN_DIR"/COM230.pid "$ORN_RUN_DIR"/COM231 "$ORN_RUN_DIR"/COM231.pid "$user_run"/
+chown -h nobody "$user_run"/*
 
 find "$work/inst" -type f | sort >"$work/files-before"
 
@@ -75,7 +80,7 @@ layout=$work/home/layout.txt
 start_program() {
   rm -f "$layout"
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" ORN_RUN_DIR="$ORN_RUN_DIR" ORN_LAYOUT_FILE="$layout" \
+    env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" ORN_RUN_DIR="$user_run" ORN_LAYOUT_FILE="$layout" \
     "$work/inst/bin/orn-config" >>"$out/program.log" 2>&1 & program=$!
   pids+=("$program")
 }

@@ -41,7 +41,7 @@ echo "ok: the package holds the program, its data, the desktop files and man pag
 
 dpkg-deb -x "$deb" "$work/root"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run ORN_RUN_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 [ "$(env -u DISPLAY "$work/root/usr/bin/orn-config" --version)" = "orn-config 1.0" ] || fail "--version"
 "$work/root/usr/bin/orn-devsim" --com 243 >"$work/sim.out" 2>&1 & pids+=($!)
 until_true "grep -q COM243 '$work/sim.out'" || fail "the packaged simulator did not start: $(cat "$work/sim.out")"

@@ -31,7 +31,7 @@ open() {
   local name=$1 geometry=$2 scale=$3 lang=$4 com=$5
   stop_all
   export ORN_RUN_DIR=$work/run-$name
-  mkdir -p "$ORN_RUN_DIR"
+  mkdir -p -m 700 "$ORN_RUN_DIR"
   rm -f "$ORN_LAYOUT_FILE"
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 "${geometry}x24" -nolisten tcp >/dev/null 2>&1 & pids+=($!)

@@ -9,7 +9,7 @@ install_dir=$1 devsim=$2 out=$3
 rm -rf "$out" && mkdir -p "$out"
 work=$(mktemp -d)
 export ORN_RUN_DIR=$work/run ORN_LAYOUT_FILE=$work/layout.txt XDG_CONFIG_HOME=$work/config
-mkdir -p "$ORN_RUN_DIR"
+mkdir -p -m 700 "$ORN_RUN_DIR"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

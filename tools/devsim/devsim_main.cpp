@@ -4,6 +4,7 @@
 #include "tools/devsim/devsim_serve.h"
 
 #include "platform/port_map.h"
+#include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/text_file.h"
 
@@ -38,13 +39,6 @@ bool pid_alive(const std::string &pid_file)
     return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
 }
 
-void make_dirs(const std::string &dir)
-{
-    for (size_t at = 1; at <= dir.size(); ++at)
-        if (at == dir.size() || dir[at] == '/')
-            mkdir(dir.substr(0, at).c_str(), 0700);
-}
-
 // Takes port number n in the run dir: a link COMn to the pty and a pid file
 // that tells a live claim from one a killed simulator left behind.
 bool claim_com(int n, const std::string &pty, std::string &link)
@@ -60,8 +54,7 @@ bool claim_com(int n, const std::string &pty, std::string &link)
     }
     if (symlink(pty.c_str(), link.c_str()) != 0)
         return false;
-    std::ofstream(pid_file) << getpid() << "\n";
-    return true;
+    return Text_File_Replace(pid_file.c_str(), std::to_string(getpid()) + "\n");
 }
 
 void set_raw(int fd)
@@ -168,7 +161,13 @@ int main(int argc, char **argv)
     }
     int com = 0;
     if (com_lo <= com_hi) {
-        make_dirs(Port_Run_Dir());
+        // The links go into a folder nobody else may put links into.
+        if (std::string why = Private_Folder(Port_Run_Dir()); !why.empty()) {
+            std::fprintf(stderr, "orn-devsim: the run folder %s\n", why.c_str());
+            for (const std::string &made : links)
+                unlink(made.c_str());
+            return 1;
+        }
         std::string link;
         for (int n = com_lo; n <= com_hi && !com; ++n)
             if (claim_com(n, name, link))
