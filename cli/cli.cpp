@@ -36,6 +36,7 @@ constexpr char kFooter[] =
     "  1  the device refused or did not answer; diff: device and file differ; write: verify failed\n"
     "  2  usage or file error, several converters found, or a write not confirmed on a terminal\n"
     "  3  the port could not be found or opened\n"
+    "  130  Ctrl+C or SIGTERM stopped a write or set-id after the exchange in flight (a second one ends at once)\n"
     "\n"
     "Environment:\n"
     "  ORN_RUN_DIR             folder of the simulated converters' port links (COM225-COM256)\n"

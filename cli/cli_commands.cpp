@@ -8,6 +8,7 @@
 #include "config/register_map.h"
 #include "modbus/modbus_api.h"
 #include "platform/clock.h"
+#include "platform/orn_status.h"
 #include "platform/port_map.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
@@ -27,19 +28,32 @@ namespace {
 
 // ---- signals ----
 
-volatile sig_atomic_t sWatching = 0;   // a watch runs: a signal ends it
-volatile sig_atomic_t sStop = 0;       // a signal came while watching
+volatile sig_atomic_t sStoppable = 0;   // a watch or a write runs: the first signal stops it between exchanges
+volatile sig_atomic_t sStop = 0;        // that first signal came
 
-// A stop request: while a watch runs it ends the watch after the read in
-// progress; at any other time the program lets go of the port and ends.
+// A stop request: while a watch or a write runs, the first one lets the
+// exchange in flight finish and stops before the next; at any other time,
+// and the second time, the program lets go of the port and ends at once.
 bool on_stop()
 {
-    if (sWatching) {
+    if (sStoppable && !sStop) {
         sStop = 1;
         return true;
     }
     return false;
 }
+
+// Marks a stretch in which a stop request waits for the exchange in flight.
+struct Stoppable {
+    Stoppable()
+    {
+        sStop = 0;
+        sStoppable = 1;
+    }
+    ~Stoppable() { sStoppable = 0; }
+    Stoppable(const Stoppable &) = delete;
+    Stoppable &operator=(const Stoppable &) = delete;
+};
 
 // Sleeps until the monotonic time, or until a signal ends the watch.
 void sleep_until(double until_s)
@@ -244,6 +258,28 @@ std::vector<Change> changes_of(const Configuration &device, const Configuration 
     return out;
 }
 
+// Keeps what a write has done, and stops it when asked to.
+struct WriteSteps : ConfigObserver {
+    std::vector<WrittenStep> done;
+    void written(const Setting &s, int row) override { done.push_back({Setting_Index(s), row}); }
+    bool stop() override { return sStop != 0; }
+};
+
+// What a stopped write did, and exit code 130.
+int stopped_write(const WriteSteps &steps, int total)
+{
+    int n = (int)steps.done.size();
+    if (n == 0)
+        std::fprintf(stderr, "orn-config: stopped before the first write: nothing was written\n");
+    else
+        std::fprintf(stderr,
+                     "orn-config: stopped after %d of %d writes: %s %s written; the other %d %s not. Run the same "
+                     "write again to finish.\n",
+                     n, total, Written_Steps_List(steps.done, true, 0).c_str(), n == 1 ? "was" : "were", total - n,
+                     total - n == 1 ? "was" : "were");
+    return CLI_STOPPED;
+}
+
 // ---- the data buffer ----
 
 std::string buffer_record(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words, const std::string &format,
@@ -376,7 +412,14 @@ int Cli_Write(const CliGlobal &g, const std::string &file, bool yes)
         return CLI_OK;
     }
 
-    int r = Config_Write(s.link, wanted);
+    int r;
+    WriteSteps steps;
+    {
+        Stoppable stoppable;
+        r = Config_Write(s.link, wanted, &steps);
+    }
+    if (r == ORN_STOPPED)
+        return stopped_write(steps, Config_Write_Count(wanted));
     if (r <= 0)
         return device_failure(s, "writing", r);
 
@@ -448,8 +491,7 @@ int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string
         if (!put(header + "\n"))
             return CLI_OK;
     }
-    sStop = 0;
-    sWatching = 1;
+    Stoppable stoppable;
     int result = CLI_OK;
     double next = Monotonic_S();
     for (long done = 0; !sStop && (count == 0 || done < count); ++done) {
@@ -470,7 +512,6 @@ int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string
         if (!put(buffer_record(words, format, watching)))
             break;   // nobody reads any more (a closed pipe): the end of the watch
     }
-    sWatching = 0;
     return result;
 }
 
@@ -501,8 +542,19 @@ int Cli_Set_Id(const CliGlobal &g, int id, bool yes)
         std::fprintf(stderr, "orn-config: nothing was written; the slave address stays %d\n", current);
         return CLI_OK;
     }
-    if ((r = Config_Write_Device_Id(s.link, id)) <= 0)
+    {
+        Stoppable stoppable;   // the one write goes through once begun
+        r = Config_Write_Device_Id(s.link, id);
+    }
+    if (r <= 0)
         return device_failure(s, "writing", r);
+    if (sStop) {
+        std::fprintf(stderr,
+                     "orn-config: stopped after the write: the slave address %d was written (it was %d); it was not "
+                     "read back\n",
+                     id, current);
+        return CLI_STOPPED;
+    }
     int now = -1;
     if ((r = ORN_RW(s.link, 3, REG_DEVICE_ID, 1, ORN_RW_DELAY_S, &now)) <= 0)
         return device_failure(s, "reading back", r);

@@ -15,6 +15,7 @@ enum CliExit {
     CLI_DEVICE = 1,   // the device refused or did not answer; diff: they differ; write: verify failed
     CLI_USAGE = 2,    // arguments, files, a refused confirmation
     CLI_PORT = 3,     // the port could not be found or opened
+    CLI_STOPPED = 130,   // Ctrl+C or SIGTERM stopped a write between two exchanges
 };
 
 // Prints, when given a stream, every frame and every exchange's result of a

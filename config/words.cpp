@@ -223,17 +223,15 @@ std::string step_name(int setting, int lang)
 
 }  // namespace
 
-std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total, int lang)
+std::string Written_Steps_List(const std::vector<WrittenStep> &steps, bool keys, int lang)
 {
-    if (steps.empty())
-        return zh(lang) ? "在第一筆寫入之前就停止了：沒有寫入任何內容。"
-                        : "Stopped before the first write: nothing was written.";
     // Registers by name; the rows of a table as one range each.
     std::vector<std::string> parts;
     for (size_t i = 0; i < steps.size(); ++i) {
         const WrittenStep &w = steps[i];
-        if (w.row == 0) {
-            parts.push_back(step_name(w.setting, lang));
+        bool known = w.setting >= 0 && w.setting < kSettingCount;
+        if (w.row == 0 || !known) {
+            parts.push_back(keys && known ? kSettings[w.setting].name : step_name(w.setting, lang));
             continue;
         }
         size_t j = i;
@@ -242,7 +240,9 @@ std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total
         const Setting &s = kSettings[w.setting];
         std::string port = s.port == 2 ? "Tx2" : "Tx1";
         int first = w.row, last = steps[j].row;
-        if (zh(lang))
+        if (keys)
+            parts.push_back(first == last ? format("%s[%d]", s.name, first) : format("%s[%d-%d]", s.name, first, last));
+        else if (zh(lang))
             parts.push_back(first == last ? format("%s 第 %d 列", port.c_str(), first)
                                           : format("%s 第 %d-%d 列", port.c_str(), first, last));
         else
@@ -253,6 +253,15 @@ std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total
     std::string list;
     for (size_t i = 0; i < parts.size(); ++i)
         list += (i ? (zh(lang) ? "、" : ", ") : "") + parts[i];
+    return list;
+}
+
+std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total, int lang)
+{
+    if (steps.empty())
+        return zh(lang) ? "在第一筆寫入之前就停止了：沒有寫入任何內容。"
+                        : "Stopped before the first write: nothing was written.";
+    std::string list = Written_Steps_List(steps, false, lang);
     int n = (int)steps.size();
     return zh(lang) ? format("在 %d 筆寫入中完成 %d 筆後停止：已寫入%s；其餘尚未寫入。請再按一次「寫入全部」完成。", total, n,
                              list.c_str())

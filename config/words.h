@@ -41,6 +41,10 @@ struct WrittenStep {
     int setting;
     int row;
 };
+// The writes done, in words: registers by name, the rows of a table as
+// ranges ("mode, Tx1 Baud rate, Tx1 rows 1-20"); with keys, by their file
+// keys ("mode, tx1.baud, tx1.commands[1-20]").
+std::string Written_Steps_List(const std::vector<WrittenStep> &steps, bool keys, int lang);
 // What a stopped Write all did: "Stopped after 23 of 89 writes: mode, Tx1
 // Baud rate, Tx1 RTU, Tx1 rows 1-20 were written; the rest were not. Write
 // all again to finish."

@@ -3,6 +3,7 @@
 // full disk, a link, a file of that name already there), Ctrl+C in the
 // middle of a write, and "auto" that must leave other ports alone.  The
 // built orn-config as a process against the simulated converter on a pty.
+#include "config/config_file.h"
 #include "platform/text_file.h"
 #include "tests/cli/cli_support.h"
 
@@ -232,6 +233,88 @@ TEST_F(CliEdges, ReadToAFullDiskLeavesTheOldFileAndSaysWhy)
         << run.err;
     EXPECT_EQ(Read_Text_File(disk + "/site4.json"), before);
     EXPECT_EQ(names_in(disk), (std::vector<std::string>{"filler", "site4.json"}));
+}
+
+// Ctrl+C in the middle of a write lets the exchange in flight finish,
+// stops before the next, and says what the converter now holds: the words
+// match the simulator's state, and every request sent has its reply.
+TEST_F(CliEdges, CtrlCDuringAWriteStopsBetweenExchangesAndSaysWhatWasWritten)
+{
+    Simulator sim(225, {"--log", path("log.txt"), "--state", path("state.txt"), "--fault", "delay=40"});
+    Configuration wanted = Initial_Configuration();
+    wanted.mode = 3;
+    for (PortConfig *p : {&wanted.tx1, &wanted.tx2}) {
+        p->baud += 1;
+        p->format = 2;
+        p->timeout = 2345;
+        p->interval = 77;
+        for (int r = 0; r < CONFIG_ROWS; ++r)
+            p->commands[(size_t)r] = {(uint8_t)(r + 1), 3, 0, (uint8_t)r, 0, 1};
+    }
+    std::string error;
+    ASSERT_TRUE(Config_Save_File(path("all.json"), wanted, error)) << error;
+    auto writes = [&](const char *direction) {
+        int n = 0;
+        for (const std::string &f : Log_Frames(path("log.txt"), direction))
+            n += f.size() > 5 && f.substr(3, 2) == "06";
+        return n;
+    };
+    CliProcess write({"write", "--yes", "all.json"}, {"ORN_REPLY_ALLOWANCE_S=2"});
+    for (int i = 0; i < 300 && writes("rx") < 20; ++i)
+        usleep(20000);
+    ASSERT_GE(writes("rx"), 20) << "the write did not get going";
+    write.signal(SIGINT);
+    CliRun run = write.finish(20);
+    EXPECT_EQ(run.code, 130) << run.err;
+    EXPECT_EQ(Open_In_Other_Process(225), 0) << "the port was let go";
+    sim.stop();
+
+    int sent = writes("rx");
+    EXPECT_EQ(writes("tx"), sent) << "the last request has its reply";
+    const int total = Config_Write_Count(wanted);
+    EXPECT_LT(sent, total);
+    std::string said = "orn-config: stopped after " + std::to_string(sent) + " of " + std::to_string(total) +
+                       " writes: mode, tx1.baud, tx1.format, ";
+    EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" were written; the other " + std::to_string(total - sent) +
+                           " were not. Run the same write again to finish.\n"),
+              std::string::npos)
+        << run.err;
+    // What differs between the converter and the file now is exactly what
+    // was not written.
+    Configuration now = From_Sim_State(Load_Sim_State(path("state.txt")));
+    int left = 0;
+    for (const Difference &d : Config_Differences(now, wanted))
+        left += d.key.find("commands[") != std::string::npos || d.key.find(".commands") == std::string::npos;
+    EXPECT_EQ(left, total - sent);
+}
+
+// A second Ctrl+C does not wait for a slow reply.
+TEST_F(CliEdges, ASecondCtrlCEndsAWriteAtOnce)
+{
+    // Slow from the tenth write on: after the read, the write's own read
+    // and nine writes.
+    const int slow_from = 2 * Config_Read_Count(3) + 10;
+    Simulator sim(225, {"--mode", "3", "--fault", "delay=3000@" + std::to_string(slow_from) + "+"});
+    ASSERT_EQ(Run_Cli({"read", "-o", "c.json"}).code, 0);
+    Configuration c;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(Config_Load_File(path("c.json"), c, error, warnings)) << error;
+    c.tx1.timeout += 1;
+    for (int r = 0; r < CONFIG_ROWS; ++r)
+        c.tx2.commands[(size_t)r] = {9, 3, 0, (uint8_t)r, 0, 1};
+    ASSERT_TRUE(Config_Save_File(path("c.json"), c, error)) << error;
+    CliProcess write({"write", "--yes", "c.json"}, {"ORN_REPLY_ALLOWANCE_S=5"});
+    ASSERT_TRUE(write.wait_for("Changes to write", 10));
+    usleep(300000);
+    write.signal(SIGINT);
+    usleep(100000);
+    write.signal(SIGINT);
+    CliRun run = write.finish(10);
+    EXPECT_EQ(run.code, 128 + SIGINT);
+    EXPECT_LT(run.seconds, 3.0) << "it waited for the slow reply";
+    EXPECT_EQ(Open_In_Other_Process(225), 0) << "the port was let go";
 }
 
 }  // namespace
