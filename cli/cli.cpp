@@ -27,7 +27,8 @@ constexpr char kDescription[] =
 constexpr char kFooter[] =
     "The port (--port P):\n"
     "  auto           the one converter found: a listed serial port whose name holds \"Modbus\" and that opens\n"
-    "                 (the default; an error lists the candidates when there are none or several)\n"
+    "                 (the default; an error lists the candidates when there are none or several); no other\n"
+    "                 port is opened\n"
     "  COMn           port number n, 1 to 256 (COM97 is /dev/ttyACM0; see orn-config ports)\n"
     "  PATH           a device node or a link to one, e.g. /dev/ttyACM0 or /dev/pts/5\n"
     "\n"

@@ -61,7 +61,7 @@ std::string list_of(const std::vector<CliListedPort> &ports)
 int choose_converter(CliPort &port)
 {
     std::vector<CliListedPort> ports, converters, usable;
-    if (!Cli_List_Ports(ports)) {
+    if (!Cli_List_Ports(ports, true)) {
         std::fprintf(stderr, "orn-config: the system's list of serial ports cannot be read; name the port with "
                              "--port\n");
         return CLI_PORT;
@@ -124,7 +124,7 @@ std::string CliPort::label() const
     return "COM" + std::to_string(number) + (node.empty() ? "" : " (" + node + ")");
 }
 
-bool Cli_List_Ports(std::vector<CliListedPort> &ports)
+bool Cli_List_Ports(std::vector<CliListedPort> &ports, bool converters_only)
 {
     ports.clear();
     std::vector<std::string> lines;
@@ -137,6 +137,10 @@ bool Cli_List_Ports(std::vector<CliListedPort> &ports)
             continue;
         split_line(line, p);
         p.converter = find_COMx_ORN(line.c_str()) == 1;
+        if (converters_only && !p.converter) {
+            ports.push_back(p);
+            continue;
+        }
         p.open_result = OpenCom(p.number, "");
         if (p.open_result >= 0) {
             p.open_result = 0;

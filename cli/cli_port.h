@@ -12,12 +12,14 @@ struct CliListedPort {
     std::string node;        // its device node
     int number = 0;          // its port number (COM n)
     bool converter = false;  // its name holds "Modbus"
-    int open_result = 0;     // what opening it gives now (0, or a COM_ERR_ code)
+    int open_result = 0;     // what opening it gives now (0, or a COM_ERR_ code); 0 when not tried
 };
 
-// Every port of the listing that carries a port mark, each tried once.
+// Every port of the listing that carries a port mark, each tried once; with
+// converters_only, only the converters are tried (opening a port claims it,
+// sets its line and, closing it, may drop DTR, which resets some boards).
 // False when the system's device listing cannot be read.
-bool Cli_List_Ports(std::vector<CliListedPort> &ports);
+bool Cli_List_Ports(std::vector<CliListedPort> &ports, bool converters_only = false);
 
 // A port chosen for talking to the converter.
 struct CliPort {

@@ -19,7 +19,7 @@
 extern char **environ;
 
 CliProcess::CliProcess(const std::vector<std::string> &args, const std::vector<std::string> &env, int stdin_fd,
-                       const std::string &user)
+                       const std::string &user, const std::vector<std::string> &wrapper)
 {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -27,6 +27,7 @@ CliProcess::CliProcess(const std::vector<std::string> &args, const std::vector<s
     std::vector<std::string> argv_s;
     if (!user.empty())
         argv_s = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=nogroup", "--clear-groups", "--"};
+    argv_s.insert(argv_s.end(), wrapper.begin(), wrapper.end());
     argv_s.push_back(ORN_CONFIG_PATH);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};

@@ -20,11 +20,12 @@ struct CliRun {
 // orn-config as a child process: DISPLAY, WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM unset, the environment otherwise this process's plus
 // `env` ("NAME=value"), standard input from stdin_fd (default /dev/null),
-// run as `user` when one is named (setpriv; the caller is root).
+// run as `user` when one is named (setpriv; the caller is root), under
+// `wrapper` when given (a command that runs it: strace ...).
 class CliProcess {
 public:
     CliProcess(const std::vector<std::string> &args, const std::vector<std::string> &env = {}, int stdin_fd = -1,
-               const std::string &user = "");
+               const std::string &user = "", const std::vector<std::string> &wrapper = {});
     ~CliProcess();
     CliProcess(const CliProcess &) = delete;
     CliProcess &operator=(const CliProcess &) = delete;

@@ -317,4 +317,27 @@ TEST_F(CliEdges, ASecondCtrlCEndsAWriteAtOnce)
     EXPECT_EQ(Open_In_Other_Process(225), 0) << "the port was let go";
 }
 
+// "auto" opens the candidates only: a port whose name does not hold
+// "Modbus" is never opened, claimed or set (closing a port may drop DTR,
+// which resets some boards).  Watched under strace.
+TEST_F(CliEdges, AutoOpensOnlyTheCandidates)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "needs strace";
+    // A UART the listing names, on a node of this machine or not.
+    fs::create_directories(sys_ + "/class/tty/ttyS0/device");
+    Write_Text_File(sys_ + "/class/tty/ttyS0/type", "4\n");
+    Simulator sim(225);
+    CliRun listing = Run_Cli({"ports"});
+    ASSERT_NE(listing.out.find("COM1 "), std::string::npos) << "the UART is listed: " << listing.out;
+    std::string trace = path("strace.txt");
+    // (LeakSanitizer cannot work under ptrace.)
+    CliProcess read({"read"}, {"ASAN_OPTIONS=detect_leaks=0"}, -1, "", {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,open", "-o", trace});
+    CliRun run = read.finish(30);
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string opened = Read_Text_File(trace);
+    EXPECT_EQ(opened.find("/dev/ttyS0"), std::string::npos) << opened;
+    EXPECT_NE(opened.find(sim.pty()), std::string::npos) << "the converter was opened: " << opened;
+}
+
 }  // namespace
