@@ -104,8 +104,6 @@ int open_session(const CliGlobal &g, Session &s)
 {
     if (int r = Cli_Choose_Port(g.port, s.port))
         return r;
-    if (!enter_diagnostics_folder())
-        return CLI_USAGE;
     s.link.port = s.port.number;
     s.link.trace = &s.recorder;
     int r = Link_Open(s.link);
@@ -115,6 +113,9 @@ int open_session(const CliGlobal &g, Session &s)
         return CLI_PORT;
     }
     s.open = true;
+    // Before the first exchange, which writes its diagnostic file.
+    if (!enter_diagnostics_folder())
+        return CLI_USAGE;
     return 0;
 }
 

@@ -36,11 +36,13 @@ void CliTrace::frame(double t_s, TraceDirection direction, const unsigned char *
     std::fprintf(out_, "%.6f %c%s\n", t_s - start_s_, mark, line.c_str());
 }
 
-void CliTrace::exchange(double start_s, double duration_s, ExchangeKind kind, int result)
+void CliTrace::exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                        const ExchangeOutcome &outcome)
 {
     if (!out_)
         return;
-    std::string what = result > 0 ? "ok" : Orn_Status_Text(result);
+    (void)result;   // what the exchange function returned; the outcome says what happened
+    std::string what = Outcome_Text(outcome);
     std::fprintf(out_, "%.6f = %s: %s, %.6f s\n", start_s + duration_s - start_s_, kind_name(kind), what.c_str(),
                  duration_s);
 }

@@ -24,7 +24,8 @@ class CliTrace : public TraceSink {
 public:
     CliTrace(FILE *out, double start_s) : out_(out), start_s_(start_s) {}
     void frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length) override;
-    void exchange(double start_s, double duration_s, ExchangeKind kind, int result) override;
+    void exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                  const ExchangeOutcome &outcome) override;
     // What the last exchange received (empty when nothing came).
     const std::vector<uint8_t> &last_reply() const { return reply_; }
 

@@ -105,20 +105,25 @@ std::string Request_Meaning(const ExchangeRecord &r, int lang)
 std::string Reply_Meaning(const ExchangeRecord &r, int lang)
 {
     const std::vector<uint8_t> &a = r.reply;
-    int expected = Expected_Reply_Length(r.kind, r.request);
-    if (a.empty())
+    const ExchangeOutcome &o = r.outcome;
+    switch (o.kind) {
+    case OUTCOME_OK:
+        break;
+    case OUTCOME_NO_REPLY:
         return zh(lang) ? format("%.2f 秒內沒有回應", r.duration_s) : format("no reply in %.2f s", r.duration_s);
-    if (a.size() == 5 && expected != 5 && (a[1] & 0x80))
-        return zh(lang) ? format("例外碼 %d %s", a[2], Exception_Name(a[2], lang).c_str())
-                        : format("exception %d %s", a[2], Exception_Name(a[2], lang).c_str());
-    if ((int)a.size() < expected)
-        return zh(lang) ? format("回應被截斷（%zu / %d 位元組）", a.size(), expected)
-                        : format("cut short (%zu of %d bytes)", a.size(), expected);
-    if (a.size() >= 4 && Verify_CRC_16(a.data(), (unsigned)a.size()) < 0) {
-        int crc = Cal_CRC_16(a.data(), (int)a.size() - 2);
-        int got = a[a.size() - 2] | a[a.size() - 1] << 8;
-        return zh(lang) ? format("檢查碼錯誤（收到 %04X，應為 %04X）", got, crc)
-                        : format("checksum wrong (got %04X, expected %04X)", got, crc);
+    case OUTCOME_EXCEPTION:
+        return zh(lang) ? format("例外碼 %d %s", o.detail, Exception_Name(o.detail, lang).c_str())
+                        : format("exception %d %s", o.detail, Exception_Name(o.detail, lang).c_str());
+    case OUTCOME_CHECKSUM:
+        if (a.size() >= 4) {
+            int crc = Cal_CRC_16(a.data(), (int)a.size() - 2);
+            int got = a[a.size() - 2] | a[a.size() - 1] << 8;
+            return zh(lang) ? format("檢查碼錯誤（收到 %04X，應為 %04X）", got, crc)
+                            : format("checksum wrong (got %04X, expected %04X)", got, crc);
+        }
+        return Outcome_Words(o, lang);
+    default:
+        return Outcome_Words(o, lang);
     }
     if (r.result <= 0)
         return zh(lang) ? format("失敗（%s）", Orn_Status_Text(r.result)) : format("failed (%s)", Orn_Status_Text(r.result));

@@ -26,9 +26,10 @@ struct DeviceSession::Tracer : TraceSink {
     {
         recorder.frame(t_s, d, bytes, length);
     }
-    void exchange(double start_s, double duration_s, ExchangeKind kind, int result) override
+    void exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                  const ExchangeOutcome &outcome) override
     {
-        recorder.exchange(start_s, duration_s, kind, result);
+        recorder.exchange(start_s, duration_s, kind, result, outcome);
         if (result > 0)
             ++done;
         SessionEvent e;
@@ -291,6 +292,14 @@ void DeviceSession::close_port()
     open_ = false;
 }
 
+int DeviceSession::as_line_failure(int result) const
+{
+    const ExchangeRecord &last = tracer_->recorder.last();
+    if (result <= 0 && last.valid && last.result == result && last.outcome.kind == OUTCOME_PORT_GONE)
+        return COM_ERR_GONE;
+    return result;
+}
+
 void DeviceSession::lose(int result)
 {
     close_port();
@@ -420,7 +429,7 @@ void DeviceSession::execute(const SessionRequest &r)
     end.done = tracer_->done;
 
     bool opened_and_failed = end.stage == 0 && result < 0 && !open_;
-    bool gone = r.op != OP_FIRST_CONTACT && (port_gone(result) || opened_and_failed);
+    bool gone = r.op != OP_FIRST_CONTACT && (port_gone(as_line_failure(result)) || opened_and_failed);
     // First contact leaves the port open; every other operation closes it,
     // unless polling goes on with it.
     bool keep_open = polling_ || (r.op == OP_FIRST_CONTACT && result > 0);
@@ -429,7 +438,7 @@ void DeviceSession::execute(const SessionRequest &r)
     pending_op_ = false;
     emit(std::move(end));
     if (gone)
-        lose(result);
+        lose(as_line_failure(result));
     update_state();
 }
 
@@ -543,6 +552,7 @@ void DeviceSession::poll_tick()
     }
     // A tick that failed stops polling; a port that went away is looked for,
     // and polling resumes once it is back.
+    result = as_line_failure(result);
     if (!opened || port_gone(result)) {
         bool resumes = opened || had_port;   // polling ran until the loss
         polling_ = resumes;      // lose() notes whether it ran

@@ -143,6 +143,9 @@ private:
     bool open_port(int &result);
     void close_port();
     void lose(int result);
+    // The failure as the line's: COM_ERR_GONE when the failed exchange's
+    // outcome is a port that went away, whatever number its function gave.
+    int as_line_failure(int result) const;
     void emit(SessionEvent e);
     void emit_kind(SessionEventKind kind);   // an event that carries nothing more
     // Polling on or off; off for a reason: the result, whether the port

@@ -1,6 +1,7 @@
 #include "config/traffic.h"
 
 #include "config/decode.h"
+#include "config/words.h"
 #include "config/register_map.h"
 #include "platform/clock.h"
 #include "platform/orn_status.h"
@@ -30,7 +31,7 @@ std::string quoted(const std::string &cell)
 bool Traffic_Shown(const ExchangeRecord &r, TrafficFilter filter)
 {
     switch (filter) {
-    case TRAFFIC_FAILURES: return r.result <= 0;
+    case TRAFFIC_FAILURES: return r.outcome.kind != OUTCOME_OK || r.result <= 0;
     case TRAFFIC_REGISTERS: return r.kind == EXCHANGE_REGISTERS && !reads_buffer(r);
     case TRAFFIC_ROWS: return r.kind == EXCHANGE_ROW_READ || r.kind == EXCHANGE_ROW_WRITE;
     case TRAFFIC_BUFFER: return reads_buffer(r);
@@ -59,7 +60,8 @@ std::vector<std::string> Traffic_Cells(const ExchangeRecord &r, double wall_offs
 {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.duration_s * 1000);
-    std::string result = r.result > 0 ? (zh(lang) ? "成功" : "ok") : Orn_Status_Text(r.result);
+    std::string result = r.outcome.kind == OUTCOME_OK && r.result <= 0 ? Orn_Status_Text(r.result)
+                                                                       : Outcome_Words(r.outcome, lang);
     return {Local_Time_Text(r.start_s + wall_offset_s), Exchange_Meaning(r, lang), result, ms, Hex_Bytes(r.request), Hex_Bytes(r.reply)};
 }
 
@@ -68,9 +70,10 @@ void TrafficLog::frame(double t_s, TraceDirection direction, const unsigned char
     assembler_.frame(t_s, direction, bytes, length);
 }
 
-void TrafficLog::exchange(double start_s, double duration_s, ExchangeKind kind, int result)
+void TrafficLog::exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                          const ExchangeOutcome &outcome)
 {
-    assembler_.exchange(start_s, duration_s, kind, result);
+    assembler_.exchange(start_s, duration_s, kind, result, outcome);
     add(assembler_.last());
 }
 

@@ -34,7 +34,8 @@ public:
     TrafficLog() = default;
     explicit TrafficLog(size_t kept) : kept_(kept) {}
     void frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length) override;
-    void exchange(double start_s, double duration_s, ExchangeKind kind, int result) override;
+    void exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                  const ExchangeOutcome &outcome) override;
     // An exchange put together elsewhere.
     void add(const ExchangeRecord &r);
 

@@ -108,38 +108,76 @@ std::string Not_A_Converter_Words(int ident_word, int port, int lang)
                              Port_Words(port).c_str(), ident_word & 0xFFFF);
 }
 
+namespace {
+
+// An outcome for a failure known only by its number (no exchange of it was
+// recorded): what the number can tell.
+ExchangeOutcome outcome_of_result(int result)
+{
+    ExchangeOutcome o;
+    switch (result) {
+    case COM_ERR_GONE: case COM_ERR_NO_DEVICE: o.kind = OUTCOME_PORT_GONE; break;
+    case ORN_TIMEOUT: case ORN_NO_REPLY_BLOCK: o.kind = OUTCOME_NO_REPLY; break;
+    case ORN_BAD_ECHO: o.kind = OUTCOME_ECHO_DIFFERS; break;
+    case ORN_BAD_CRC: o.kind = OUTCOME_CHECKSUM; break;
+    case ORN_SHORT_WRITE: o.kind = OUTCOME_NOT_SENT; break;
+    case ORN_BYTE_COUNT_LOW: case ORN_BYTE_COUNT_HIGH: case ORN_BYTE_COUNT_SHORT:
+        o.kind = OUTCOME_BYTE_COUNT;
+        break;
+    default:
+        if (result <= COM_ERR_BAD_PORT) {
+            o.kind = OUTCOME_LINE_FAILED;
+            o.detail = result;
+        } else {
+            o.kind = OUTCOME_OK;   // nothing known of how it failed
+        }
+        break;
+    }
+    return o;
+}
+
+// The outcome of the failed exchange, or what its number tells.
+ExchangeOutcome failure_outcome(int result, const ExchangeRecord *last)
+{
+    if (last && last->valid && last->result == result)
+        return last->outcome;
+    return outcome_of_result(result);
+}
+
+}  // namespace
+
 std::string Failure_Words(int result, const ExchangeRecord *last, int port, int lang)
 {
     std::string where = Port_Words(port);
-    // The line itself.
-    switch (result) {
-    case COM_ERR_GONE:
+    if (!(last && last->valid && last->result == result))
+        last = nullptr;   // not the exchange that failed
+    const ExchangeOutcome o = failure_outcome(result, last);
+    switch (o.kind) {
+    case OUTCOME_PORT_GONE:
         return zh(lang) ? format("%s 上的轉換器已被拔除。請再插上；面板上的數值都保留著。", where.c_str())
                         : format("The converter on %s was unplugged. Plug it in again; your values are kept.",
                                  where.c_str());
-    case COM_ERR_NO_DEVICE: case COM_ERR_BUSY: case COM_ERR_DENIED: case COM_ERR_NOT_SERIAL: case COM_ERR_BAD_PORT:
-        return Open_Failure_Words(port, result, lang);
-    case COM_ERR_IO: case COM_ERR_NOT_OPEN:
-        return zh(lang) ? format("%s 的讀寫失敗（%s）。請檢查連線後再試。", where.c_str(), Orn_Status_Text(result))
-                        : format("Reading or writing %s failed (%s). Check the connection and try again.",
-                                 where.c_str(), Orn_Status_Text(result));
-    case COM_ERR_WRITE_TIMEOUT: case ORN_SHORT_WRITE:
+    case OUTCOME_LINE_FAILED:
+        switch (o.detail) {
+        case COM_ERR_BUSY: case COM_ERR_DENIED: case COM_ERR_NOT_SERIAL: case COM_ERR_BAD_PORT:
+            return Open_Failure_Words(port, o.detail, lang);
+        case COM_ERR_WRITE_TIMEOUT:
+            break;   // not sent whole, below
+        default:
+            return zh(lang) ? format("%s 的讀寫失敗（%s）。請檢查連線後再試。", where.c_str(), Orn_Status_Text(o.detail))
+                            : format("Reading or writing %s failed (%s). Check the connection and try again.",
+                                     where.c_str(), Orn_Status_Text(o.detail));
+        }
+        [[fallthrough]];
+    case OUTCOME_NOT_SENT:
         return zh(lang) ? format("請求無法完整送出到 %s。請檢查連線後再試。", where.c_str())
                         : format("The request could not be sent whole to %s. Check the connection and try again.",
                                  where.c_str());
-    default:
-        break;
-    }
-    // What came back.
-    int expected = last ? Expected_Reply_Length(last->kind, last->request) : 0;
-    size_t got = last ? last->reply.size() : 0;
-    if (last && got == 5 && expected != 5) {
-        int code = last->reply[2];
-        return zh(lang) ? format("轉換器拒絕了請求：例外碼 %d，%s。", code, Exception_Name(code, lang).c_str())
-                        : format("The converter refused the request: exception %d, %s.", code,
-                                 Exception_Name(code, lang).c_str());
-    }
-    if (result == ORN_TIMEOUT || result == ORN_NO_REPLY_BLOCK || (last && got == 0 && result <= 0)) {
+    case OUTCOME_EXCEPTION:
+        return zh(lang) ? format("轉換器拒絕了請求：例外碼 %d，%s。", o.detail, Exception_Name(o.detail, lang).c_str())
+                        : format("The converter refused the request: exception %d, %s.", o.detail,
+                                 Exception_Name(o.detail, lang).c_str());
+    case OUTCOME_NO_REPLY: {
         double waited = last ? last->duration_s : 1.1;
         return zh(lang) ? format("%.1f 秒內沒有回應。請確認轉換器已通電、USB 線已插好，且 %s 是它的埠。", waited,
                                  where.c_str())
@@ -147,46 +185,83 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
                                  "plugged in, and %s is its port.",
                                  waited, where.c_str());
     }
-    if (result == ORN_BAD_ECHO)
+    case OUTCOME_ECHO_DIFFERS:
         return zh(lang) ? "轉換器以不同的內容回應寫入：它沒有接受這個值。"
                         : "The converter answered the write with other content: it did not take the value.";
-    if (result == ORN_BYTE_COUNT_LOW || result == ORN_BYTE_COUNT_HIGH || result == ORN_BYTE_COUNT_SHORT) {
-        int count = 0;
-        if (last && got >= 3)
-            count = expected > 260 ? last->reply[1] * 256 + last->reply[2] : last->reply[2];
-        int asked = expected > 5 ? expected - 5 : 0;
+    case OUTCOME_BYTE_COUNT: {
+        int asked = o.expected > 5 ? o.expected - 5 : 0;
+        int count = last ? o.detail : 0;
         return zh(lang) ? format("回應的位元組數（%d）與要求的（%d）不符。請再試一次；若一再發生，轉換器可能故障。", count, asked)
                         : format("The reply announced %d data bytes where %d were asked for. Try again; if it "
                                  "keeps happening, the converter may be faulty.",
                                  count, asked);
     }
-    if (last && expected > 0 && (int)got == expected && Verify_CRC_16(last->reply.data(), (unsigned)got) < 0)
+    case OUTCOME_CHECKSUM:
         return zh(lang) ? "回應的檢查碼錯誤：線路受到干擾。請檢查纜線，遠離馬達與電源線，再試一次。"
                         : "The reply's checksum was wrong: the line is disturbed. Check the cable, keep it away "
                           "from motors and power lines, and try again.";
-    if (result == ORN_SHORT_REPLY || (last && got > 0 && (int)got < expected))
-        return zh(lang) ? format("回應被截斷：只收到 %zu 個位元組（應有 %d 個）。請檢查纜線後再試。", got, expected)
-                        : format("The reply was cut short: %zu of %d bytes came. Check the cable and try again.", got,
-                                 expected);
+    case OUTCOME_SHORT_REPLY:
+        return zh(lang) ? format("回應被截斷：只收到 %d 個位元組（應有 %d 個）。請檢查纜線後再試。", o.detail, o.expected)
+                        : format("The reply was cut short: %d of %d bytes came. Check the cable and try again.",
+                                 o.detail, o.expected);
+    case OUTCOME_OK:
+        break;
+    }
     return zh(lang) ? format("與轉換器的交換失敗（%s）。", Orn_Status_Text(result))
                     : format("The exchange with the converter failed (%s).", Orn_Status_Text(result));
 }
 
 std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang)
 {
-    int expected = last ? Expected_Reply_Length(last->kind, last->request) : 0;
-    size_t got = last ? last->reply.size() : 0;
-    if (result == COM_ERR_GONE || result == COM_ERR_NO_DEVICE)
-        return zh(lang) ? "已拔除" : "unplugged";
-    if (result <= COM_ERR_BAD_PORT)
-        return zh(lang) ? "序列埠無法使用" : "port not usable";
-    if (last && got == 5 && expected != 5)
-        return format(zh(lang) ? "例外碼 %d" : "exception %d", last->reply[2]);
-    if (result == ORN_TIMEOUT || result == ORN_NO_REPLY_BLOCK || (last && got == 0))
-        return zh(lang) ? "沒有回應" : "no reply";
-    if (last && expected > 0 && (int)got == expected && Verify_CRC_16(last->reply.data(), (unsigned)got) < 0)
-        return zh(lang) ? "檢查碼錯誤" : "checksum wrong";
-    return zh(lang) ? "回應有誤" : "reply wrong";
+    if (!(last && last->valid && last->result == result))
+        last = nullptr;
+    const ExchangeOutcome o = failure_outcome(result, last);
+    switch (o.kind) {
+    case OUTCOME_PORT_GONE: return zh(lang) ? "已拔除" : "unplugged";
+    case OUTCOME_LINE_FAILED: case OUTCOME_NOT_SENT: return zh(lang) ? "序列埠無法使用" : "port not usable";
+    case OUTCOME_EXCEPTION: return format(zh(lang) ? "例外碼 %d" : "exception %d", o.detail);
+    case OUTCOME_NO_REPLY: return zh(lang) ? "沒有回應" : "no reply";
+    case OUTCOME_CHECKSUM: return zh(lang) ? "檢查碼錯誤" : "checksum wrong";
+    default: return zh(lang) ? "回應有誤" : "reply wrong";
+    }
+}
+
+std::string Outcome_Words(const ExchangeOutcome &o, int lang)
+{
+    std::string out;
+    switch (o.kind) {
+    case OUTCOME_OK: out = zh(lang) ? "成功" : "ok"; break;
+    case OUTCOME_EXCEPTION:
+        out = zh(lang) ? format("例外碼 %d，%s", o.detail, Exception_Name(o.detail, lang).c_str())
+                       : format("exception %d, %s", o.detail, Exception_Name(o.detail, lang).c_str());
+        break;
+    case OUTCOME_NO_REPLY: out = zh(lang) ? "沒有回應" : "no reply"; break;
+    case OUTCOME_SHORT_REPLY:
+        out = zh(lang) ? format("回應被截斷（%d / %d 位元組）", o.detail, o.expected)
+                       : format("cut short (%d of %d bytes)", o.detail, o.expected);
+        break;
+    case OUTCOME_CHECKSUM: {
+        bool both = o.detail == (CHECKSUM_LOW | CHECKSUM_HIGH), high = o.detail == CHECKSUM_HIGH;
+        out = zh(lang) ? format("檢查碼錯誤（%s）", both ? "兩個位元組" : high ? "高位元組" : "低位元組")
+                       : format("checksum wrong (%s)", both ? "both bytes" : high ? "high byte" : "low byte");
+        break;
+    }
+    case OUTCOME_BYTE_COUNT:
+        out = zh(lang) ? format("位元組數錯誤（%d，要求的是 %d）", o.detail, o.expected - 5)
+                       : format("byte count wrong (%d, %d asked for)", o.detail, o.expected - 5);
+        break;
+    case OUTCOME_ECHO_DIFFERS: out = zh(lang) ? "回應內容與請求不同" : "echo differs from the request"; break;
+    case OUTCOME_PORT_GONE: out = zh(lang) ? "序列埠已消失（拔除）" : "port gone (unplugged)"; break;
+    case OUTCOME_LINE_FAILED:
+        out = zh(lang) ? format("線路失敗（%s）", Orn_Status_Text(o.detail))
+                       : format("line failed (%s)", Orn_Status_Text(o.detail));
+        break;
+    case OUTCOME_NOT_SENT: out = zh(lang) ? "請求未能完整送出" : "request not sent whole"; break;
+    }
+    if (o.dropped > 0)
+        out += zh(lang) ? format("；之前丟棄了 %d 個遲到的位元組", o.dropped)
+                        : format("; %d late byte%s dropped before it", o.dropped, o.dropped == 1 ? "" : "s");
+    return out;
 }
 
 std::string Exchange_Account(const ExchangeRecord &r, int lang)
@@ -202,7 +277,7 @@ std::string Exchange_Account(const ExchangeRecord &r, int lang)
         out += format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", Hex_Bytes(r.dropped).c_str());
     out += format(zh(lang) ? "歷時：%.3f 秒（送出後 %.3f 秒讀取）\n" : "took: %.3f s (read %.3f s after sending)\n",
                   r.duration_s, r.received_s > r.sent_s && r.sent_s > 0 ? r.received_s - r.sent_s : 0.0);
-    out += format(zh(lang) ? "結果：%d（%s）\n" : "result: %d (%s)\n", r.result, Orn_Status_Text(r.result));
+    out += format(zh(lang) ? "結果：%s\n" : "outcome: %s\n", Outcome_Words(r.outcome, lang).c_str());
     return out;
 }
 

@@ -32,6 +32,9 @@ std::string Not_A_Converter_Words(int ident_word, int port, int lang);
 // A one-line account of an exchange for people: what was asked, what came,
 // how long it took, what it means.  Multi-line, ends with a line end.
 std::string Exchange_Account(const ExchangeRecord &r, int lang);
+// What came of an exchange, in words ("checksum wrong (high byte)",
+// "exception 2, illegal data address").
+std::string Outcome_Words(const ExchangeOutcome &o, int lang);
 
 // ---- an operation the user stopped ----
 

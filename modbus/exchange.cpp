@@ -22,9 +22,10 @@ void trace_frame(ModbusLink &link, TraceDirection direction, const unsigned char
 }
 
 // Drops what the line brings until it has been quiet for `quiet_s` since
-// `heard_s`, but no longer than the bound.
-void drop_until_quiet(ModbusLink &link, double heard_s, double quiet_s)
+// `heard_s`, but no longer than the bound: how many bytes it dropped.
+int drop_until_quiet(ModbusLink &link, double heard_s, double quiet_s)
 {
+    int dropped = 0;
     unsigned char junk[256];
     double bound = Monotonic_S() + LINK_DRAIN_BOUND_S;
     for (;;) {
@@ -34,30 +35,31 @@ void drop_until_quiet(ModbusLink &link, double heard_s, double quiet_s)
         if (n <= 0)
             break;
         trace_frame(link, TRACE_DROPPED, junk, n);
+        dropped += n;
         heard_s = Monotonic_S();
         if (heard_s >= bound)
             break;
     }
+    return dropped;
 }
 
 // Before a request: a reply that came late, or twice, must not be taken for
-// the answer to this one.
-void settle_line(ModbusLink &link)
+// the answer to this one.  How many bytes were dropped.
+int settle_line(ModbusLink &link)
 {
     int bps = link.line->bits_per_second(link.port);
     double gap = std::max(kShortestGapS, kFrameGapBytes * kBitsPerByte / (bps > 0 ? bps : 9600));
     if (link.unsettled) {
-        drop_until_quiet(link, link.settle_from_s, link.quiet_after_failure_s);
         link.unsettled = false;
-        return;
+        return drop_until_quiet(link, link.settle_from_s, link.quiet_after_failure_s);
     }
     // A clean line costs one look.
     unsigned char junk[256];
     int n = link.line->read_some(link.port, junk, (int)sizeof junk, 0);
-    if (n > 0) {
-        trace_frame(link, TRACE_DROPPED, junk, n);
-        drop_until_quiet(link, Monotonic_S(), gap);
-    }
+    if (n <= 0)
+        return 0;
+    trace_frame(link, TRACE_DROPPED, junk, n);
+    return n + drop_until_quiet(link, Monotonic_S(), gap);
 }
 
 bool complete_exception(const unsigned char *reply, int got, int expected)
@@ -103,7 +105,7 @@ int Exchange_Read_Reply(ModbusLink &link, unsigned char *reply, int expected, do
 int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, const ExchangeJudge &judge)
 {
     double start = Monotonic_S();
-    settle_line(link);
+    int dropped = settle_line(link);
     int r = link.line->flush_out(link.port);
     if (r < 0)
         Diag_Line(diag, "FlushOutQ error r=%d\n", r);
@@ -112,11 +114,13 @@ int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, 
         Diag_Line(diag, "FlushInQ error r=%d\n", r);
 
     int result;
+    ExchangeOutcome outcome;
     int sent = link.line->write(link.port, plan.request, plan.request_length);
     trace_frame(link, TRACE_SENT, plan.request, sent);
     if (sent != plan.request_length) {
         Diag_Line(diag, "ComWrt error CWstat=%d\n", sent);
         result = plan.short_send_fails_as_exception ? ORN_EXCEPTION : sent < 0 ? sent : ORN_SHORT_WRITE;
+        outcome = Outcome_Of(plan.kind, plan.request, plan.request_length, sent, nullptr, 0, plan.reply_length);
     } else {
         link.line->wait(plan.delay_s);
         std::vector<unsigned char> reply((size_t)plan.reply_length);
@@ -124,15 +128,17 @@ int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, 
         int got = Exchange_Read_Reply(link, reply.data(), plan.reply_length, deadline);
         trace_frame(link, TRACE_RECEIVED, reply.data(), got);
         result = judge(reply.data(), got);
+        outcome = Outcome_Of(plan.kind, plan.request, plan.request_length, sent, reply.data(), got, plan.reply_length);
     }
+    outcome.dropped = dropped;
 
     double end = Monotonic_S();
-    // A failure other than a whole exception reply may leave the device
-    // still answering: the next request settles the line first.
-    link.unsettled = result <= 0 && result != ORN_EXCEPTION;
+    // After anything but a whole reply the device may still be answering:
+    // the next request settles the line first.
+    link.unsettled = Outcome_Unsettles_Line(outcome);
     link.settle_from_s = end;
     if (link.trace)
-        link.trace->exchange(start, end - start, plan.kind, result);
+        link.trace->exchange(start, end - start, plan.kind, result, outcome);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // exchanges, and an optional watcher of its traffic.
 #pragma once
 
+#include "modbus/outcome.h"
 #include "platform/serial_backend.h"
 
 inline constexpr int ORN_FRAME_MAX = 128;   // size of the block request buffer
@@ -14,27 +15,21 @@ inline constexpr int ORN_FRAME_MAX = 128;   // size of the block request buffer
 inline constexpr double LINK_QUIET_AFTER_FAILURE_S = 0.2;
 inline constexpr double LINK_DRAIN_BOUND_S = 2.0;
 
-// The kinds of exchange, for whoever watches the traffic.
-enum ExchangeKind {
-    EXCHANGE_REGISTERS,   // ORN_RW: registers read or one written
-    EXCHANGE_ROW_READ,    // ORN_Read_Array
-    EXCHANGE_ROW_WRITE,   // ORN_Write_Para
-    EXCHANGE_WORD_READ,   // ORN_Read_Para
-};
-
 enum TraceDirection {
     TRACE_SENT,       // a request as written to the line
     TRACE_RECEIVED,   // what was read as the reply (possibly short or empty)
     TRACE_DROPPED,    // bytes the line carried between exchanges, thrown away
 };
 
-// Watches a link: every frame, and every exchange's result.  Called on the
-// thread that runs the exchange; the link works the same with none.
+// Watches a link: every frame, and every exchange's result (the number its
+// function returns) and outcome (what came of it).  Called on the thread
+// that runs the exchange; the link works the same with none.
 struct TraceSink {
     virtual ~TraceSink() = default;
     // t_s on the monotonic clock (Monotonic_S).
     virtual void frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length) = 0;
-    virtual void exchange(double start_s, double duration_s, ExchangeKind kind, int result) = 0;
+    virtual void exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                          const ExchangeOutcome &outcome) = 0;
 };
 
 struct ModbusLink {

@@ -13,6 +13,11 @@ inline constexpr double ORN_BLOCK_DELAY_S = 0.01; // fixed in the block transfer
 // Largest reply a block transfer reads (the device's are 11 and 13 bytes).
 inline constexpr int ORN_BLOCK_REPLY_MAX = 127;
 
+// The converter's 500-word data buffer, read in one request of function 3
+// at this address: its reply carries the byte count in bytes 1-2 (1,000
+// does not fit the standard 8-bit count of byte 2).
+inline constexpr int ORN_BUFFER_ADDRESS = 9;
+
 // ---- frames and checksums (no I/O) ----
 
 // Standard 8-byte request: slave, function, address (hi, lo), count or

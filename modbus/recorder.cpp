@@ -37,11 +37,13 @@ void ExchangeRecorder::frame(double t_s, TraceDirection direction, const unsigne
         next_->frame(t_s, direction, bytes, length);
 }
 
-void ExchangeRecorder::exchange(double start_s, double duration_s, ExchangeKind kind, int result)
+void ExchangeRecorder::exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                                const ExchangeOutcome &outcome)
 {
     current_.valid = true;
     current_.kind = kind;
     current_.result = result;
+    current_.outcome = outcome;
     current_.start_s = start_s;
     current_.duration_s = duration_s;
     if (current_.received_s == 0)
@@ -51,5 +53,5 @@ void ExchangeRecorder::exchange(double start_s, double duration_s, ExchangeKind 
         last_failed_ = current_;
     current_ = ExchangeRecord{};
     if (next_)
-        next_->exchange(start_s, duration_s, kind, result);
+        next_->exchange(start_s, duration_s, kind, result, outcome);
 }

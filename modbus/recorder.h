@@ -15,7 +15,8 @@ struct ExchangeRecord {
     std::vector<uint8_t> request;     // as sent
     std::vector<uint8_t> reply;       // as received (possibly short or empty)
     std::vector<uint8_t> dropped;     // bytes the line carried before it, thrown away
-    int result = 0;
+    int result = 0;                   // the number the exchange function returned
+    ExchangeOutcome outcome;          // what came of it
     double start_s = 0;               // monotonic clock
     double duration_s = 0;
     double sent_s = 0, received_s = 0;   // when the request went and the reply was read
@@ -30,7 +31,8 @@ public:
     explicit ExchangeRecorder(TraceSink *next = nullptr) : next_(next) {}
     void set_next(TraceSink *next) { next_ = next; }
     void frame(double t_s, TraceDirection direction, const unsigned char *bytes, int length) override;
-    void exchange(double start_s, double duration_s, ExchangeKind kind, int result) override;
+    void exchange(double start_s, double duration_s, ExchangeKind kind, int result,
+                  const ExchangeOutcome &outcome) override;
 
     const ExchangeRecord &last() const { return last_; }
     const ExchangeRecord &last_failed() const { return last_failed_; }

@@ -1,6 +1,7 @@
 #include "modbus/reply_judge.h"
 
 #include "modbus/modbus_api.h"
+#include "modbus/outcome.h"
 #include "platform/orn_status.h"
 
 #include <cstdio>
@@ -94,12 +95,8 @@ int Judge_RW_Reply(const unsigned char *request, int expected, const unsigned ch
             return ORN_BAD_CRC;
         }
         if (function == 3 || function == 4) {
-            int address = request[2] * 256 + request[3];
             int requested = request[4] * 256 + request[5];
-            // The 500-word buffer read carries its byte count in bytes 1-2:
-            // 1,000 does not fit the standard 8-bit count of byte 2.
-            int count = address == 9 ? reply[1] * 256 + reply[2] : reply[2];
-            return unpack_words(reply, count, requested, true, values, diag);
+            return unpack_words(reply, Reply_Byte_Count(request, reply, r), requested, true, values, diag);
         }
         if (reply[r - 2] != request[6] || reply[r - 1] != request[7]) {
             char text[96];

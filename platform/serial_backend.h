@@ -38,3 +38,6 @@ extern const SerialBackend kMemoryLine;
 void Memory_Line_Serve(int port, const uint8_t *reply, int length);
 // What was written to the port since it was last served.
 std::vector<uint8_t> Memory_Line_Written(int port);
+// Makes the port's writes fail with `failure` (COM_ERR_GONE: unplugged),
+// until it is served again.
+void Memory_Line_Fail_Writes(int port, int failure);

@@ -14,6 +14,7 @@ struct MemoryPort {
     std::vector<uint8_t> reply;     // what reads hand out
     size_t at = 0;                  // how much of it was read
     std::vector<uint8_t> written;   // what was written
+    int write_failure = 0;          // what every write returns when not 0
 };
 MemoryPort sPorts[COM_PORT_MAX + 1];
 
@@ -33,6 +34,8 @@ int mem_write(int port, const void *bytes, int count)
         return COM_ERR_BAD_PORT;
     if (count < 0 || (count > 0 && !bytes))
         return ORN_BAD_ARGUMENT;
+    if (m->write_failure)
+        return m->write_failure;
     const auto *b = static_cast<const uint8_t *>(bytes);
     m->written.insert(m->written.end(), b, b + count);
     return count;
@@ -72,6 +75,12 @@ void Memory_Line_Serve(int port, const uint8_t *reply, int length)
     *m = MemoryPort{};
     if (length > 0 && reply)
         m->reply.assign(reply, reply + length);
+}
+
+void Memory_Line_Fail_Writes(int port, int failure)
+{
+    if (MemoryPort *m = port_of(port))
+        m->write_failure = failure;
 }
 
 std::vector<uint8_t> Memory_Line_Written(int port)

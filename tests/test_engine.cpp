@@ -3,7 +3,9 @@
 // kept from the next request, a port left as it was found, a line that
 // reads nothing without being gone, both line backends through one table of
 // cases, and a trace that holds exactly what crossed the line.
+#include "config/words.h"
 #include "modbus/exchange.h"
+#include "modbus/recorder.h"
 #include "modbus/modbus_api.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
@@ -33,14 +35,16 @@ std::string framed(const char *hex) { return To_Hex(With_Crc(Hex(hex))); }
 struct Recorder : TraceSink {
     std::vector<std::pair<TraceDirection, std::string>> frames;
     std::vector<std::pair<ExchangeKind, int>> exchanges;
+    std::vector<ExchangeOutcome> outcomes;
     void frame(double, TraceDirection direction, const unsigned char *bytes, int length) override
     {
         frames.push_back({direction, To_Hex(bytes, (size_t)length)});
     }
-    void exchange(double, double duration_s, ExchangeKind kind, int result) override
+    void exchange(double, double duration_s, ExchangeKind kind, int result, const ExchangeOutcome &outcome) override
     {
         EXPECT_GE(duration_s, 0);
         exchanges.push_back({kind, result});
+        outcomes.push_back(outcome);
     }
     std::vector<std::string> of(TraceDirection d) const
     {
@@ -143,6 +147,10 @@ TEST_F(Engine, ALateReplyIsNotTakenForTheNextOne)
     std::vector<std::string> dropped = trace_.of(TRACE_DROPPED);
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0], framed("01 03 02 00 03"));
+    ASSERT_EQ(trace_.outcomes.size(), 2u);
+    EXPECT_EQ(trace_.outcomes[0].kind, OUTCOME_NO_REPLY);
+    EXPECT_EQ(trace_.outcomes[1].kind, OUTCOME_OK);
+    EXPECT_EQ(trace_.outcomes[1].dropped, 7) << "the late reply is named with the exchange it came before";
 
     // A reply sent twice: the second copy is not the next reply either.
     Link_Close(link_);
@@ -199,6 +207,101 @@ TEST_F(Engine, BothLinesGiveTheSameResultsForTheSameReplies)
             Link_Close(link_);
             sim_.reset();
         }
+}
+
+// Every exchange's outcome is named from its bytes, once: the number the
+// exchange function returns keeps its established meaning, and the words
+// for people go by the outcome.  Three replies the numbers misname: a row
+// reply whose checksum's high byte is wrong (the number says "no reply"),
+// a 5-byte reply without the error bit (it says "exception"), and a port
+// that went away while a row write was sent (it says "exception" too).
+class Outcomes : public ScratchDir {};
+
+TEST_F(Outcomes, EachIsNamedFromTheBytesAndTheWordsFollowIt)
+{
+    constexpr int port = 250;
+    std::vector<uint8_t> row = With_Crc(Hex("01 03 06 01 03 00 00 00 0A"));
+    std::vector<uint8_t> row_crc_hi = row;
+    row_crc_hi.back() ^= 0x40;
+    std::vector<uint8_t> row_crc_lo = row;
+    row_crc_lo[row.size() - 2] ^= 0x01;
+    const std::vector<uint8_t> row_write = With_Crc(Hex("01 06 00 05 01 01 03 00 00 00 0A"));
+    std::vector<uint8_t> other_echo = row_write;
+    other_echo[6] = 0x04;
+    other_echo = With_Crc(std::vector<uint8_t>(other_echo.begin(), other_echo.end() - 2));
+    enum What { RW_READ, RW_WRITE, ROW_READ, ROW_WRITE };
+    const struct {
+        const char *name;
+        What what;
+        std::vector<uint8_t> reply;
+        int write_failure;
+        int result;   // the function's number
+        OutcomeKind kind;
+        int detail;
+        const char *words;   // the start of what a person reads
+    } cases[] = {
+        {"a register read", RW_READ, With_Crc(Hex("01 03 02 E8 12")), 0, 1, OUTCOME_OK, 0, ""},
+        {"an exception", RW_READ, With_Crc(Hex("01 83 02")), 0, ORN_EXCEPTION, OUTCOME_EXCEPTION, 2,
+         "The converter refused the request: exception 2, illegal data address."},
+        {"5 bytes without the error bit", RW_READ, Hex("01 03 02 E8 12"), 0, ORN_EXCEPTION, OUTCOME_SHORT_REPLY, 5,
+         "The reply was cut short: 5 of 7 bytes came."},
+        {"silence", RW_READ, {}, 0, ORN_TIMEOUT, OUTCOME_NO_REPLY, 0, "No reply within"},
+        {"a byte count of 4 for one register", RW_READ, With_Crc(Hex("01 03 04 E8 12")), 0, ORN_BYTE_COUNT_HIGH,
+         OUTCOME_BYTE_COUNT, 4, "The reply announced 4 data bytes where 2 were asked for."},
+        {"a register write echoed", RW_WRITE, With_Crc(Hex("01 06 00 0A 10 E1")), 0, 1, OUTCOME_OK, 0, ""},
+        {"a register write echoed otherwise", RW_WRITE, With_Crc(Hex("01 06 00 0A 10 E2")), 0, ORN_BAD_ECHO,
+         OUTCOME_ECHO_DIFFERS, 0, "The converter answered the write with other content"},
+        {"a row read", ROW_READ, row, 0, 1, OUTCOME_OK, 0, ""},
+        {"a row reply, checksum high byte wrong", ROW_READ, row_crc_hi, 0, ORN_TIMEOUT, OUTCOME_CHECKSUM,
+         CHECKSUM_HIGH, "The reply's checksum was wrong"},
+        {"a row reply, checksum low byte wrong", ROW_READ, row_crc_lo, 0, ORN_EXCEPTION, OUTCOME_CHECKSUM,
+         CHECKSUM_LOW, "The reply's checksum was wrong"},
+        {"a row reply of 5 bytes", ROW_READ, std::vector<uint8_t>(row.begin(), row.begin() + 5), 0, ORN_EXCEPTION,
+         OUTCOME_SHORT_REPLY, 5, "The reply was cut short: 5 of 11 bytes came."},
+        {"a row write echoed", ROW_WRITE, row_write, 0, 1, OUTCOME_OK, 0, ""},
+        {"a row write echoed otherwise", ROW_WRITE, other_echo, 0, ORN_BAD_CRC, OUTCOME_ECHO_DIFFERS, 0,
+         "The converter answered the write with other content"},
+        {"a port gone while a row write is sent", ROW_WRITE, {}, COM_ERR_GONE, ORN_EXCEPTION, OUTCOME_PORT_GONE,
+         COM_ERR_GONE, "The converter on COM250"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory_Line_Serve(port, c.reply.data(), (int)c.reply.size());
+        Memory_Line_Fail_Writes(port, c.write_failure);
+        ExchangeRecorder recorder;
+        ModbusLink link;
+        link.port = port;
+        link.line = &kMemoryLine;
+        link.trace = &recorder;
+        ASSERT_EQ(Link_Open(link), 0);
+        int values[8] = {};
+        int result = 0;
+        switch (c.what) {
+        case RW_READ: result = ORN_RW(link, 3, 0x1F00, 1, 0.1f, values); break;
+        case RW_WRITE: result = ORN_RW(link, 6, 10, 4321, 0.1f, values); break;
+        case ROW_READ:
+            Set_Array(link.frame, 1, 3, 5, 1);
+            result = ORN_Read_Array(link, 8, 11, 3, values);
+            break;
+        case ROW_WRITE: {
+            const int bytes[6] = {1, 3, 0, 0, 0, 10};
+            int n = Set_W_Array(link.frame, 1, 6, 5, 3, bytes, 1);
+            result = ORN_Write_Para(link, n, n);
+            break;
+        }
+        }
+        EXPECT_EQ(result, c.result);
+        const ExchangeRecord &r = recorder.last();
+        EXPECT_EQ(r.outcome.kind, c.kind) << Outcome_Text(r.outcome);
+        EXPECT_EQ(r.outcome.detail, c.detail) << Outcome_Text(r.outcome);
+        EXPECT_EQ(link.unsettled, c.kind != OUTCOME_OK && c.kind != OUTCOME_EXCEPTION) << "the line settles after it";
+        if (result <= 0) {
+            std::string words = Failure_Words(result, &r, port, 0);
+            EXPECT_EQ(words.rfind(c.words, 0), 0u) << words;
+        }
+        Link_Close(link);
+    }
+    Memory_Line_Fail_Writes(port, 0);
 }
 
 // A pty standing in for a port, with settings of its own.

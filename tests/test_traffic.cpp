@@ -20,6 +20,8 @@ ExchangeRecord record(ExchangeKind kind, const char *request, std::vector<uint8_
     r.request = With_Crc(Hex(request));
     r.reply = std::move(reply);
     r.result = result;
+    r.outcome = Outcome_Of(kind, r.request.data(), (int)r.request.size(), (int)r.request.size(), r.reply.data(),
+                           (int)r.reply.size(), Expected_Reply_Length(kind, r.request));
     r.duration_s = duration;
     return r;
 }
@@ -87,7 +89,7 @@ TEST(Traffic, TheRingKeepsTheLastExchangesOnly)
     for (int i = 1; i <= 8; ++i) {
         std::vector<uint8_t> q = With_Crc({1, 3, 0, 3, 0, (uint8_t)i});
         log.frame(i, TRACE_SENT, q.data(), (int)q.size());
-        log.exchange(i, 0.1, EXCHANGE_REGISTERS, i % 3 ? 1 : -2);
+        log.exchange(i, 0.1, EXCHANGE_REGISTERS, i % 3 ? 1 : -2, ExchangeOutcome{i % 3 ? OUTCOME_OK : OUTCOME_NO_REPLY});
     }
     ASSERT_EQ(log.entries().size(), 5u);
     EXPECT_EQ(log.entries().front().request[5], 4) << "the oldest three are gone";

@@ -504,6 +504,11 @@ TEST_F(CliCommands, DeviceFailuresAreNamedInPlainWordsWithExitCodeOne)
         {"exception=4@6", {"read"},
          "reading tx1.commands[1] failed: The converter refused the request: exception 4, slave device failure."},
         {"crc_lo@7", {"read"}, "reading tx1.commands[2] failed: The reply's checksum was wrong"},
+        // Misnamed once: a row reply with a wrong checksum high byte as "no
+        // reply", a 5-byte reply without the error bit as an exception.
+        {"crc_hi@8", {"read"}, "reading tx1.commands[3] failed: The reply's checksum was wrong"},
+        {"short=5@2", {"read"}, "reading device_id failed: The reply was cut short: 5 of 7 bytes came."},
+        {"short=5@9", {"read"}, "reading tx1.commands[4] failed: The reply was cut short: 5 of 11 bytes came."},
         {"exception=1@1", {"buffer"}, "reading the data buffer failed: The converter refused the request: exception 1, illegal function."},
         {"ident", {"read"}, "answered with the identification word 0x12"},
         {"count=4@2", {"read"}, "reading device_id failed: The reply announced 4 data bytes where 2 were asked for."},
