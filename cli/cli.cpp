@@ -42,7 +42,7 @@ constexpr char kFooter[] =
     "Environment:\n"
     "  ORN_RUN_DIR             folder of the simulated converters' port links (COM225-COM256)\n"
     "  ORN_SYS_ROOT            device tree the port listing reads instead of /sys\n"
-    "  ORN_REPLY_ALLOWANCE_S   seconds a reply may take to start (default 1)\n"
+    "  ORN_REPLY_ALLOWANCE_S   seconds a reply may take to start (default 1; --timeout wins)\n"
     "\n"
     "Run 'orn-config COMMAND --help' for a command's options; see also orn-config(1).";
 
@@ -95,25 +95,50 @@ int Cli_Main(int argc, char **argv)
     app.add_option("--port", g.port, "The converter's port: auto (the default), COMn or a path")
         ->type_name("P");
     app.add_flag("--trace", g.trace, "Print every frame sent (>), received (<) and dropped (x) on stderr, with times");
+    double timeout_s = 0;
+    app.add_option("--timeout", timeout_s, "Seconds a reply may take to start (default 1)")
+        ->type_name("S")
+        ->check(within(0.001, 60, "S"));
 
+    std::string list_format = "text";
     auto *ports = app.add_subcommand("ports", "List every serial port: name, node, COM number, whether it opens");
+    ports->add_option("--format", list_format, "text (the default) or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "json"}));
 
     std::string output, format = "json";
     auto *read = app.add_subcommand("read", "Read the converter's whole configuration");
-    read->add_option("-o,--output", output, "Write it to FILE (else to standard output)")->type_name("FILE");
+    read->add_option("-o,--output", output, "Write it to FILE (- or none: standard output); the folder is checked first")
+        ->type_name("FILE");
     read->add_option("--format", format, "json (the file format, the default) or text")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"json", "text"}));
 
     std::string file;
-    bool yes = false;
+    bool yes = false, all = false;
     auto *write = app.add_subcommand(
-        "write", "Write a configuration file to the converter: shows what changes, asks, writes, reads back");
-    write->add_option("FILE", file, "The configuration file (JSON, as read writes it)")->required();
+        "write", "Write a configuration file to the converter: shows what changes, asks, writes it, reads back");
+    write->add_option("FILE", file, "The configuration file (JSON, as read writes it; - for standard input)")
+        ->required();
     write->add_flag("-y,--yes", yes, "Write without asking");
+    write->add_flag("--all", all, "Send every setting and row, not only those that differ");
 
+    std::string diff_format = "text";
     auto *diff = app.add_subcommand("diff", "Compare the converter with a configuration file (exit 1 when they differ)");
-    diff->add_option("FILE", file, "The configuration file")->required();
+    diff->add_option("FILE", file, "The configuration file (- for standard input)")->required();
+    diff->add_option("--format", diff_format, "text (the default) or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "json"}));
+
+    std::string key, value;
+    auto *get = app.add_subcommand("get", "Read one setting or command row (tx1.baud, tx2.commands.5)");
+    get->add_option("KEY", key, "A key of the configuration file, or txN.commands.ROW")->required();
+    auto *set = app.add_subcommand("set", "Write one setting or command row alone, and read it back");
+    set->add_option("KEY", key, "A key of the configuration file, or txN.commands.ROW")->required();
+    set->add_option("VALUE", value,
+                    "A number; a baud rate (19200) or format (8E1) for those; a row as slave,function,address,count")
+        ->required();
+    set->add_flag("-y,--yes", yes, "Write without asking");
 
     double watch_s = 0;
     long count = 0;
@@ -132,7 +157,7 @@ int Cli_Main(int argc, char **argv)
     set_id->add_option("N", id, "The new slave address, 0 to 65535")->required()->check(within(0, 65535, "N"));
     set_id->add_flag("-y,--yes", yes, "Change it without asking");
 
-    for (CLI::App *sub : {ports, read, write, diff, buffer, set_id})
+    for (CLI::App *sub : {ports, read, write, diff, get, set, buffer, set_id})
     {
         sub->set_help_flag("-h,--help", "Print this help and exit");
         sub->group("Commands");
@@ -153,7 +178,7 @@ int Cli_Main(int argc, char **argv)
         if (what.find("subcommand is required") != std::string::npos) {
             std::vector<std::string> rest = app.remaining();
             what = rest.empty() ? "a command is needed" : "\"" + rest.front() + "\" is no command";
-            what += ": ports, read, write, diff, buffer or set-id";
+            what += ": ports, read, write, diff, get, set, buffer or set-id";
         }
         std::fprintf(stderr, "orn-config: %s\nRun 'orn-config --help' for the commands and their options.\n",
                      what.c_str());
@@ -161,16 +186,22 @@ int Cli_Main(int argc, char **argv)
     }
     if (!take_reply_allowance())
         return CLI_USAGE;
+    if (timeout_s > 0)
+        Com_Set_Default_Timeout(timeout_s);   // over the environment's
     Cli_Catch_Signals();
 
     if (ports->parsed())
-        return Cli_Ports_Command();
+        return Cli_Ports_Command(list_format);
     if (read->parsed())
         return Cli_Read(g, output, format);
     if (write->parsed())
-        return Cli_Write(g, file, yes);
+        return Cli_Write(g, file, yes, all);
     if (diff->parsed())
-        return Cli_Diff(g, file);
+        return Cli_Diff(g, file, diff_format);
+    if (get->parsed())
+        return Cli_Get(g, key);
+    if (set->parsed())
+        return Cli_Set(g, key, value, yes);
     if (buffer->parsed())
         return Cli_Buffer(g, watch_s, count, buffer_format);
     if (set_id->parsed())

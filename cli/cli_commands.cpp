@@ -149,11 +149,67 @@ int device_failure(Session &s, const char *doing, int result)
     return CLI_DEVICE;
 }
 
+// Watches Read all and Write all for the command line: keeps what a write
+// did, stops it when asked (between two exchanges), and shows how far it
+// got on stderr when a person watches it there.
+class Progress : public ConfigObserver {
+public:
+    // doing: "reading", "writing"; total: the exchanges to come, 0 when
+    // not known yet (a read learns it from the mode).
+    Progress(const char *doing, int total) : doing_(doing), total_(total), shown_(Stderr_Is_Terminal()) {}
+    ~Progress() override { clear(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+    void ident(int) override { tick(); }
+    void value(const Setting &, int) override { tick(); }
+    void mode(int mode) override
+    {
+        total_ = Config_Read_Count(mode);
+        tick();
+    }
+    void row(int, int, const CommandRow &) override { tick(); }
+    void written(const Setting &s, int row) override
+    {
+        done.push_back({Setting_Index(s), row});
+        tick();
+    }
+    bool stop() override { return sStop != 0; }
+    // The line is taken away before anything else is said.
+    void clear()
+    {
+        if (shown_ && count_)
+            std::fprintf(stderr, "\r\033[K");
+        count_ = 0;
+    }
+    std::vector<WrittenStep> done;   // the writes the converter took
+
+private:
+    void tick()
+    {
+        ++count_;
+        if (!shown_)
+            return;
+        if (total_ > 0)
+            std::fprintf(stderr, "\rorn-config: %s %d of %d", doing_, count_, total_);
+        else
+            std::fprintf(stderr, "\rorn-config: %s %d", doing_, count_);
+        std::fflush(stderr);
+    }
+    const char *doing_;
+    int total_;
+    bool shown_;
+    int count_ = 0;
+};
+
 // Config_Read with its failures in words: 0, or the exit code.
 int read_device(Session &s, Configuration &c)
 {
     int ident = -1;
-    int r = Config_Read(s.link, c, nullptr, &ident);
+    int r;
+    {
+        Progress progress("reading", 0);
+        r = Config_Read(s.link, c, &progress, &ident);
+    }
     if (r > 0)
         return CLI_OK;
     // The same code is also an exception reply: the identification word
@@ -173,17 +229,50 @@ void print_warnings(const std::vector<std::string> &warnings)
 
 bool port_master(int mode, int port) { return port == 1 ? Mode_Tx1_Master(mode) : Mode_Tx2_Master(mode); }
 
-// Loads a configuration file: 0, or CLI_USAGE after saying why not.
+// Loads a configuration file, "-" from standard input: 0, or CLI_USAGE
+// after saying why not.
 int load_file(const std::string &path, Configuration &c)
 {
     std::string error;
     std::vector<std::string> warnings;
-    if (!Config_Load_File(path, c, error, warnings)) {
+    bool loaded;
+    if (path == "-") {
+        std::string text;
+        int got = Stdin_Read_All(text, CONFIG_FILE_MAX);
+        if (got <= 0)
+            error = got < 0 ? "standard input: more than a configuration file holds" : "standard input: cannot be read";
+        loaded = got > 0 && Config_From_Json(text, c, error, warnings);
+        if (got > 0 && !loaded)
+            error = "standard input: " + error;
+    } else {
+        loaded = Config_Load_File(path, c, error, warnings);
+    }
+    if (!loaded) {
         std::fprintf(stderr, "orn-config: %s\n", error.c_str());
         return CLI_USAGE;
     }
     print_warnings(warnings);
     return 0;
+}
+
+// A file argument as the user meant it: "-" stays standard input or
+// output, a path is made absolute (the command line works in its own
+// folder).
+std::string file_argument(const std::string &path)
+{
+    return path == "-" ? path : Absolute_Path(path);
+}
+
+// Whether a file can be saved at path, asked before the converter is read:
+// "" when it can, else why not.
+std::string cannot_save(const std::string &path)
+{
+    if (path.empty() || path == "-")
+        return "";
+    if (Text_File_Size(path.c_str()) < 0 && !Folder_Writable(Folder_Of(path)))
+        return path + ": cannot be written (the folder " + Folder_Of(path) +
+               " is not there or may not be written): nothing was read";
+    return "";
 }
 
 // Asks on the terminal; true only for "y" or "yes".
@@ -212,11 +301,6 @@ bool refuse_unasked(bool yes, const char *what)
                  "%s without asking\n",
                  what, what);
     return true;
-}
-
-std::string absolute(const std::string &path)
-{
-    return Absolute_Path(path);
 }
 
 // Writes text to a file whole (through a temporary beside it).
@@ -259,16 +343,10 @@ std::vector<Change> changes_of(const Configuration &device, const Configuration 
     return out;
 }
 
-// Keeps what a write has done, and stops it when asked to.
-struct WriteSteps : ConfigObserver {
-    std::vector<WrittenStep> done;
-    void written(const Setting &s, int row) override { done.push_back({Setting_Index(s), row}); }
-    bool stop() override { return sStop != 0; }
-};
-
 // What a stopped write did, and exit code 130.
-int stopped_write(const WriteSteps &steps, int total)
+int stopped_write(Progress &steps, int total)
 {
+    steps.clear();
     int n = (int)steps.done.size();
     if (n == 0)
         std::fprintf(stderr, "orn-config: stopped before the first write: nothing was written\n");
@@ -322,7 +400,11 @@ void Cli_Catch_Signals()
 
 int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &format)
 {
-    std::string out_path = output.empty() ? "" : absolute(output);
+    std::string out_path = output.empty() || output == "-" ? "" : file_argument(output);
+    if (std::string why = cannot_save(out_path); !why.empty()) {
+        std::fprintf(stderr, "orn-config: %s\n", why.c_str());
+        return CLI_USAGE;
+    }
     Session s(g);
     if (int r = open_session(g, s))
         return r;
@@ -366,10 +448,10 @@ int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &f
     return CLI_OK;
 }
 
-int Cli_Write(const CliGlobal &g, const std::string &file, bool yes)
+int Cli_Write(const CliGlobal &g, const std::string &file, bool yes, bool all)
 {
     Configuration wanted;
-    if (int r = load_file(absolute(file), wanted))
+    if (int r = load_file(file_argument(file), wanted))
         return r;
     if (!Mode_Known(wanted.mode)) {
         std::fprintf(stderr,
@@ -413,20 +495,47 @@ int Cli_Write(const CliGlobal &g, const std::string &file, bool yes)
         return CLI_OK;
     }
 
+    // What differs, in Write all's order; --all sends everything.
+    DifferencesOnly differences(device, wanted);
+    const WriteChoice *only = all ? nullptr : &differences;
+    const int total = Config_Write_Count(wanted, 0, only);
     int r;
-    WriteSteps steps;
+    std::vector<WrittenStep> written;
     {
-        Stoppable stoppable;
-        r = Config_Write(s.link, wanted, &steps);
+        Progress progress("writing", total);
+        {
+            Stoppable stoppable;
+            r = Config_Write(s.link, wanted, &progress, 0, only);
+        }
+        if (r == ORN_STOPPED)
+            return stopped_write(progress, total);
+        written = progress.done;
     }
-    if (r == ORN_STOPPED)
-        return stopped_write(steps, Config_Write_Count(wanted));
     if (r <= 0)
         return device_failure(s, "writing", r);
 
-    // What the converter holds now must be what was written.
-    Configuration now;
-    if (int rr = read_device(s, now)) {
+    // What the converter holds now must be what was written: what was
+    // written is read back (everything, when the mode changed or all was
+    // sent).
+    Configuration now = device;
+    bool mode_written = false;
+    for (const WrittenStep &w : written)
+        mode_written |= std::string(kSettings[w.setting].name) == "mode";
+    int rr = 0;
+    if (all || mode_written) {
+        rr = read_device(s, now);
+    } else {
+        for (const WrittenStep &w : written) {
+            const Setting &setting = kSettings[w.setting];
+            int got = w.row ? Config_Read_Row(s.link, setting, w.row, Port_Of(now, setting.port).commands[(size_t)w.row - 1])
+                            : Config_Read_Register(s.link, setting, Setting_Value(now, setting));
+            if (got <= 0) {
+                rr = device_failure(s, "reading back", got);
+                break;
+            }
+        }
+    }
+    if (rr) {
         std::fprintf(stderr, "orn-config: the write went through, but reading it back failed\n");
         return rr;
     }
@@ -443,14 +552,14 @@ int Cli_Write(const CliGlobal &g, const std::string &file, bool yes)
     }
     put("Written and verified: " + std::to_string(changes.size() + unread.size() * CONFIG_ROWS) +
         (changes.size() + unread.size() * CONFIG_ROWS == 1 ? " change" : " changes") + " on " + s.port.label() +
-        ".\n");
+        (all ? " (" + std::to_string(total) + " writes)" : std::string()) + ".\n");
     return CLI_OK;
 }
 
-int Cli_Diff(const CliGlobal &g, const std::string &file)
+int Cli_Diff(const CliGlobal &g, const std::string &file, const std::string &format)
 {
     Configuration wanted;
-    if (int r = load_file(absolute(file), wanted))
+    if (int r = load_file(file_argument(file), wanted))
         return r;
     Session s(g);
     if (int r = open_session(g, s))
@@ -460,21 +569,292 @@ int Cli_Diff(const CliGlobal &g, const std::string &file)
         return r;
 
     std::string out;
+    nlohmann::json list = nlohmann::json::array(), unread = nlohmann::json::array();
     int count = 0;
     for (const Difference &d : Config_Compare(device, wanted, true)) {
-        if (d.from.empty() && d.to.empty()) {
+        if (d.row < 0) {
             std::fprintf(stderr,
                          "orn-config: %s not compared: Tx%c is master in the file but slave on the converter, which "
                          "then does not give its table\n",
                          d.key.c_str(), d.key[2]);
+            unread.push_back(d.key);
             continue;
         }
         out += d.key + ": device " + d.from + ", file " + d.to + "\n";
+        list.push_back({{"key", d.key}, {"device", nlohmann::json::parse(d.from)}, {"file", nlohmann::json::parse(d.to)}});
         ++count;
     }
+    if (format == "json")
+        out = nlohmann::json{{"port", s.port.label()}, {"differences", list}, {"not_compared", unread}}.dump(2) + "\n";
     if (!put(out))
         return CLI_USAGE;
     return count ? CLI_DEVICE : CLI_OK;
+}
+
+namespace {
+
+// ---- one setting ----
+
+// What get and set name: a register setting, or command row 1-40 of a
+// table ("tx2.commands.5" or "tx2.commands[5]").
+struct Key {
+    const Setting *setting = nullptr;
+    int row = 0;   // 0 for a register
+    std::string name() const
+    {
+        return row ? std::string(setting->name) + "[" + std::to_string(row) + "]" : setting->name;
+    }
+};
+
+// A whole decimal number ("0x" and hex digits also); false when it is none.
+bool whole_number(const std::string &text, long &value)
+{
+    if (text.empty() || text.size() > 12)
+        return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    char *end = nullptr;
+    value = std::strtol(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+    return *end == 0 && std::isxdigit((unsigned char)text[hex ? 2 : 0]) && text[0] != '-' && text[0] != '+';
+}
+
+bool parse_key(const std::string &text, Key &key)
+{
+    std::string name = text;
+    std::string index;
+    if (size_t dot = name.find(".commands"); dot != std::string::npos) {
+        std::string rest = name.substr(dot + 9);
+        name = name.substr(0, dot + 9);
+        if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']')
+            index = rest.substr(1, rest.size() - 2);
+        else if (rest.size() > 1 && rest.front() == '.')
+            index = rest.substr(1);
+        else
+            return false;
+    }
+    key.setting = Setting_Named(name.c_str());
+    if (!key.setting || (key.setting->kind == SETTING_TABLE) != !index.empty())
+        return false;
+    long row = 0;
+    if (!index.empty() && (!whole_number(index, row) || row < 1 || row > CONFIG_ROWS))
+        return false;
+    key.row = (int)row;
+    return true;
+}
+
+const char *const kBaudNames[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+const char *const kFormatNames[] = {"8N1", "8E1", "8O1", "8N2"};
+
+// A register's value: its number, or for a baud rate or a character format
+// the name the panel shows for its code ("19200", "8E1").
+bool parse_register_value(const Setting &s, const std::string &text, int &value, std::string &why)
+{
+    std::string name = s.name;
+    bool baud = name.size() > 5 && name.compare(name.size() - 5, 5, ".baud") == 0;
+    bool format = name.size() > 7 && name.compare(name.size() - 7, 7, ".format") == 0;
+    std::string upper;
+    for (char c : text)
+        upper += (char)std::toupper((unsigned char)c);
+    if (baud)
+        for (int code = 0; code < 8; ++code)
+            if (upper == kBaudNames[code]) {
+                value = code;
+                return true;
+            }
+    if (format)
+        for (int code = 0; code < 4; ++code)
+            if (upper == kFormatNames[code]) {
+                value = code;
+                return true;
+            }
+    // A code the panel has no name for is no doubt a slip: the file still
+    // takes one, set does not.
+    long v = 0;
+    int hi = name == "mode" ? 3 : baud ? 7 : format ? 3 : s.hi;
+    if (!whole_number(text, v) || v < s.lo || v > hi) {
+        why = "\"" + text + "\" is not " +
+              (baud     ? "a baud rate (1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200) nor its code 0-7"
+               : format ? "a format (8N1, 8E1, 8O1, 8N2) nor its code 0-3"
+                        : "a number from " + std::to_string(s.lo) + " to " + std::to_string(hi));
+        return false;
+    }
+    value = (int)v;
+    return true;
+}
+
+// A command row: "slave,function,address,count", with spaces or brackets
+// as the file writes it ("[1, 3, 0, 10]"); the file's rules.
+bool parse_row_value(const std::string &text, CommandRow &row, std::string &why)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == ',' || c == ' ' || c == '\t') {
+            if (!parts.back().empty())
+                parts.emplace_back();
+        } else if (c != '[' && c != ']') {
+            parts.back() += c;
+        }
+    }
+    if (parts.back().empty())
+        parts.pop_back();
+    if (parts.size() != 4) {
+        why = "\"" + text + "\" is not a row \"slave,function,address,count\"";
+        return false;
+    }
+    const char *names[] = {"slave", "function", "address", "count"};
+    long v[4];
+    for (int i = 0; i < 4; ++i) {
+        long hi = i == 0 ? 255 : 65535;
+        if (!whole_number(parts[(size_t)i], v[i]) || v[i] > hi) {
+            why = std::string(names[i]) + ": \"" + parts[(size_t)i] + "\" is not a number from 0 to " + std::to_string(hi);
+            return false;
+        }
+    }
+    if (Config_Function_Code((int)v[1]) != v[1]) {
+        why = "function: " + std::to_string(v[1]) + " is not 0, 3, 4, 5, 6 or 16";
+        return false;
+    }
+    row = {(uint8_t)v[0], (uint8_t)v[1], (uint8_t)(v[2] >> 8), (uint8_t)v[2], (uint8_t)(v[3] >> 8), (uint8_t)v[3]};
+    return true;
+}
+
+// Checks that the converter answers as one (its identification word), and
+// for a row that its port is master (a slave port's table is not read
+// nor used): 0, or the exit code after saying why not.
+int check_converter(Session &s, const Key &key)
+{
+    int ident = 0;
+    int r = ORN_RW(s.link, 3, REG_IDENT, 1, ORN_RW_DELAY_S, &ident);
+    if (r <= 0)
+        return device_failure(s, "reading", r);
+    if (((ident >> 8) & 0xFF) != IDENT_MARKER_BYTE) {
+        std::fprintf(stderr, "orn-config: %s\n", Not_A_Converter_Words(ident, s.port.number, 0).c_str());
+        return CLI_DEVICE;
+    }
+    if (!key.row)
+        return 0;
+    int mode = 0;
+    if ((r = Config_Read_Register(s.link, *Setting_Named("mode"), mode)) <= 0)
+        return device_failure(s, "reading", r);
+    if (!port_master(mode, key.setting->port)) {
+        std::fprintf(stderr,
+                     "orn-config: Tx%d is slave on the converter on %s (mode %d): its command table is neither read "
+                     "nor used; make Tx%d master first (orn-config set mode %d)\n",
+                     key.setting->port, s.port.label().c_str(), mode, key.setting->port,
+                     Mode_Known(mode) ? mode | key.setting->port : key.setting->port);
+        return CLI_DEVICE;
+    }
+    return 0;
+}
+
+// The key's value on the converter, as text ("3", "[1, 3, 0, 10]"): 0, or
+// the exit code after saying why not.
+int read_key(Session &s, const Key &key, std::string &text)
+{
+    int r;
+    if (key.row) {
+        CommandRow row{};
+        if ((r = Config_Read_Row(s.link, *key.setting, key.row, row)) <= 0)
+            return device_failure(s, "reading", r);
+        text = Command_Row_Text(row);
+    } else {
+        int value = 0;
+        if ((r = Config_Read_Register(s.link, *key.setting, value)) <= 0)
+            return device_failure(s, "reading", r);
+        text = std::to_string(value);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Cli_Get(const CliGlobal &g, const std::string &name)
+{
+    Key key;
+    if (!parse_key(name, key)) {
+        std::fprintf(stderr, "orn-config: get %s: no such setting; the keys are those of a configuration file "
+                             "(mode, device_id, tx1.baud, tx2.timeout, ...) and tx1.commands.N for row N (1-40)\n",
+                     name.c_str());
+        return CLI_USAGE;
+    }
+    Session s(g);
+    if (int r = open_session(g, s))
+        return r;
+    if (int r = check_converter(s, key))
+        return r;
+    std::string text;
+    if (int r = read_key(s, key, text))
+        return r;
+    return put(text + "\n") ? CLI_OK : CLI_USAGE;
+}
+
+int Cli_Set(const CliGlobal &g, const std::string &name, const std::string &value_text, bool yes)
+{
+    Key key;
+    if (!parse_key(name, key)) {
+        std::fprintf(stderr, "orn-config: set %s: no such setting; the keys are those of a configuration file "
+                             "(mode, tx1.baud, tx2.timeout, ...) and tx1.commands.N for row N (1-40)\n",
+                     name.c_str());
+        return CLI_USAGE;
+    }
+    if (std::string(key.setting->name) == "device_id") {
+        std::fprintf(stderr, "orn-config: the slave address is changed with set-id, which says what it means for "
+                             "the field bus: orn-config set-id %s\n",
+                     value_text.c_str());
+        return CLI_USAGE;
+    }
+    int value = 0;
+    CommandRow row{};
+    std::string why;
+    if (key.row ? !parse_row_value(value_text, row, why) : !parse_register_value(*key.setting, value_text, value, why)) {
+        std::fprintf(stderr, "orn-config: set %s: %s: nothing was sent\n", key.name().c_str(), why.c_str());
+        return CLI_USAGE;
+    }
+    const std::string wanted = key.row ? Command_Row_Text(row) : std::to_string(value);
+    if (refuse_unasked(yes, "set"))
+        return CLI_USAGE;
+    Session s(g);
+    if (int r = open_session(g, s))
+        return r;
+    if (int r = check_converter(s, key))
+        return r;
+    std::string before;
+    if (int r = read_key(s, key, before))
+        return r;
+    if (before == wanted) {
+        put(key.name() + " is " + wanted + " on the converter on " + s.port.label() + " already: nothing to change.\n");
+        return CLI_OK;
+    }
+    if (!yes && !ask("Write " + key.name() + ": " + before + " -> " + wanted + " to the converter on " +
+                     s.port.label() + "?")) {
+        std::fprintf(stderr, "orn-config: nothing was written\n");
+        return CLI_OK;
+    }
+    int r;
+    {
+        Stoppable stoppable;   // the one write goes through once begun
+        r = key.row ? Config_Write_Row(s.link, *key.setting, key.row, row)
+                    : Config_Write_Register(s.link, *key.setting, value);
+    }
+    if (r <= 0)
+        return device_failure(s, "writing", r);
+    if (sStop) {
+        std::fprintf(stderr, "orn-config: stopped after the write: %s was written (%s, it was %s); it was not read "
+                             "back\n",
+                     key.name().c_str(), wanted.c_str(), before.c_str());
+        return CLI_STOPPED;
+    }
+    std::string now;
+    if (int rr = read_key(s, key, now)) {
+        std::fprintf(stderr, "orn-config: the write went through, but reading it back failed\n");
+        return rr;
+    }
+    if (now != wanted) {
+        std::fprintf(stderr, "orn-config: verify: %s: written %s, the converter holds %s\n", key.name().c_str(),
+                     wanted.c_str(), now.c_str());
+        return CLI_DEVICE;
+    }
+    put(key.name() + ": " + before + " -> " + wanted + ", written and verified on " + s.port.label() + ".\n");
+    return CLI_OK;
 }
 
 int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string &format)

@@ -12,9 +12,16 @@ struct CliGlobal {
     double start_s = 0;          // the program's start on the monotonic clock
 };
 
+// output and file: "-" is standard output and input.
 int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &format);
-int Cli_Write(const CliGlobal &g, const std::string &file, bool yes);
-int Cli_Diff(const CliGlobal &g, const std::string &file);
+// all: every write of Write all, not only what differs.
+int Cli_Write(const CliGlobal &g, const std::string &file, bool yes, bool all);
+// format: "text" or "json".
+int Cli_Diff(const CliGlobal &g, const std::string &file, const std::string &format);
+// One setting or command row ("tx1.baud", "tx2.commands.5"): read it, or
+// write it alone (reading it back).
+int Cli_Get(const CliGlobal &g, const std::string &key);
+int Cli_Set(const CliGlobal &g, const std::string &key, const std::string &value, bool yes);
 // watch_s 0: one read after another; count 0: until Ctrl+C (or one read
 // when not watching).
 int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string &format);

@@ -8,6 +8,8 @@
 #include "platform/port_map.h"
 #include "platform/serial.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -169,12 +171,26 @@ int Cli_Choose_Port(const std::string &argument, CliPort &port)
     return choose_path(argument, port);
 }
 
-int Cli_Ports_Command()
+int Cli_Ports_Command(const std::string &format)
 {
     std::vector<CliListedPort> ports;
     if (!Cli_List_Ports(ports)) {
         std::fprintf(stderr, "orn-config: the system's list of serial ports cannot be read\n");
         return CLI_PORT;
+    }
+    if (format == "json") {
+        nlohmann::json list = nlohmann::json::array();
+        for (CliListedPort &p : ports) {
+            if (p.node.empty())
+                p.node = Port_Device_Path(p.number);
+            nlohmann::json entry = {{"port", "COM" + std::to_string(p.number)}, {"node", p.node},
+                                    {"converter", p.converter}, {"name", p.name}, {"opens", p.open_result >= 0}};
+            if (p.open_result < 0)
+                entry["why"] = Open_Failure_Words(p.number, p.open_result, 0);
+            list.push_back(entry);
+        }
+        std::printf("%s\n", list.dump(2).c_str());
+        return CLI_OK;
     }
     if (ports.empty()) {
         std::fprintf(stderr, "orn-config: no serial ports found\n");

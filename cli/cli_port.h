@@ -34,4 +34,4 @@ struct CliPort {
 int Cli_Choose_Port(const std::string &argument, CliPort &port);
 
 // The "ports" command: prints the listing with what opening each gives.
-int Cli_Ports_Command();
+int Cli_Ports_Command(const std::string &format = "text");

@@ -85,6 +85,48 @@ int read_register(ModbusLink &link, int address, int *value, ConfigObserver &o)
     return ORN_RW(link, 3, address, 1, ORN_RW_DELAY_S, value);
 }
 
+}  // namespace
+
+int Config_Read_Register(ModbusLink &link, const Setting &s, int &value)
+{
+    return ORN_RW(link, 3, s.address, 1, ORN_RW_DELAY_S, &value);
+}
+
+int Config_Write_Register(ModbusLink &link, const Setting &s, int value)
+{
+    int echo = 0;
+    return ORN_RW(link, 6, s.address, value, ORN_RW_DELAY_S, &echo);
+}
+
+int Config_Read_Row(ModbusLink &link, const Setting &table, int row, CommandRow &bytes)
+{
+    if (row < 1 || row > CONFIG_ROWS)
+        return ORN_BAD_ARGUMENT;
+    Set_Array(link.frame, link.slave, 3, table.address, row);
+    int values[6];
+    int r = ORN_Read_Array(link, 8, kRowReadReply, 3, values);
+    if (r <= 0)
+        return r;
+    for (int i = 0; i < 6; ++i)
+        bytes[(size_t)i] = (uint8_t)values[i];
+    return 1;
+}
+
+// A row is written with its 0-based index.
+int Config_Write_Row(ModbusLink &link, const Setting &table, int row, const CommandRow &bytes)
+{
+    if (row < 1 || row > CONFIG_ROWS)
+        return ORN_BAD_ARGUMENT;
+    int values[6];
+    for (int i = 0; i < 6; ++i)
+        values[i] = bytes[(size_t)i];
+    int length = Set_W_Array(link.frame, link.slave, 6, table.address, 3, values, (signed char)(row - 1));
+    int r = ORN_Write_Para(link, length, length);
+    return r == 0 ? ORN_TIMEOUT : r;   // no reply is a failed write, not a wrong setting
+}
+
+namespace {
+
 const Setting &table_setting(int port)
 {
     return *Setting_Named(port == 2 ? "tx2.commands" : "tx1.commands");
@@ -97,14 +139,10 @@ int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObser
     for (int row = 1; row <= CONFIG_ROWS; ++row) {
         if (o.stop())
             return ORN_STOPPED;
-        Set_Array(link.frame, link.slave, 3, s.address, row);
-        int bytes[6];
-        int r = ORN_Read_Array(link, 8, kRowReadReply, 3, bytes);
+        CommandRow &dst = port.commands[(size_t)row - 1];
+        int r = Config_Read_Row(link, s, row, dst);
         if (r <= 0)
             return r;
-        CommandRow &dst = port.commands[(size_t)row - 1];
-        for (int i = 0; i < 6; ++i)
-            dst[(size_t)i] = (uint8_t)bytes[i];
         o.row(s.port, row, dst);
         if (step_rows)
             o.step();
@@ -112,20 +150,18 @@ int read_table(ModbusLink &link, const Setting &s, PortConfig &port, ConfigObser
     return 1;
 }
 
-// Rows 1-40, each with its 0-based row index.
-int write_table(ModbusLink &link, const Setting &s, const PortConfig &port, ConfigObserver &o)
+// Rows 1-40 (those chosen, when only is given), each with its 0-based row
+// index.
+int write_table(ModbusLink &link, const Setting &s, const PortConfig &port, ConfigObserver &o,
+                const WriteChoice *only)
 {
     for (int index = 0; index < CONFIG_ROWS; ++index) {
+        if (only && !only->sends(s, index + 1))
+            continue;
         if (o.stop())
             return ORN_STOPPED;
-        int bytes[6];
-        for (int i = 0; i < 6; ++i)
-            bytes[i] = port.commands[(size_t)index][(size_t)i];
-        int length = Set_W_Array(link.frame, link.slave, 6, s.address, 3, bytes, (signed char)index);
-        int r = ORN_Write_Para(link, length, length);
-        if (r == 0)
-            return ORN_TIMEOUT;   // no reply is a failed write, not a wrong setting
-        if (r < 0)
+        int r = Config_Write_Row(link, s, index + 1, port.commands[(size_t)index]);
+        if (r <= 0)
             return r;
         o.written(s, index + 1);
     }
@@ -178,17 +214,39 @@ static bool sends_table(const Configuration &c, const Setting &s, unsigned leave
     return port_master(c.mode, s.port) && !(leave_out & (1u << s.port));
 }
 
-int Config_Write_Count(const Configuration &c, unsigned leave_out)
+int Config_Write_Count(const Configuration &c, unsigned leave_out, const WriteChoice *only)
 {
     if (!Mode_Known(c.mode))
         return 0;
     int n = 0;
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
-        if (s.written)
-            n += s.kind == SETTING_TABLE ? (sends_table(c, s, leave_out) ? CONFIG_ROWS : 0) : 1;
+        if (!s.written)
+            continue;
+        if (s.kind == SETTING_REGISTER) {
+            n += !only || only->sends(s, 0);
+            continue;
+        }
+        if (sends_table(c, s, leave_out))
+            for (int row = 1; row <= CONFIG_ROWS; ++row)
+                n += !only || only->sends(s, row);
     }
     return n;
+}
+
+DifferencesOnly::DifferencesOnly(const Configuration &device, const Configuration &wanted)
+{
+    for (const Difference &d : Config_Compare(device, wanted, false))
+        writes_.push_back({d.setting, d.row});
+}
+
+bool DifferencesOnly::sends(const Setting &s, int row) const
+{
+    int index = Setting_Index(s);
+    for (const auto &[setting, r] : writes_)
+        if (setting == index && (r == row || (r == -1 && row > 0)))
+            return true;
+    return false;
 }
 
 int Config_Read_Count(int mode)
@@ -211,7 +269,8 @@ int Config_Read_Table(ModbusLink &link, int port, PortConfig &table, ConfigObser
     return r;
 }
 
-int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer, unsigned leave_out)
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer, unsigned leave_out,
+                 const WriteChoice *only)
 {
     ConfigObserver &o = observer ? *observer : sSilent;
     o.started(CONFIG_PROGRESS_STEPS);
@@ -224,12 +283,13 @@ int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *obser
         int r = 1;
         if (s.kind == SETTING_TABLE) {
             if (sends_table(c, s, leave_out))
-                r = write_table(link, s, Port_Of(c, s.port), o);
+                r = write_table(link, s, Port_Of(c, s.port), o, only);
+        } else if (only && !only->sends(s, 0)) {
+            r = 1;
         } else if (o.stop()) {
             r = ORN_STOPPED;
         } else {
-            int echo = 0;
-            r = ORN_RW(link, 6, s.address, Setting_Value(c, s), ORN_RW_DELAY_S, &echo);
+            r = Config_Write_Register(link, s, Setting_Value(c, s));
             if (r > 0)
                 o.written(s, 0);
         }
@@ -243,8 +303,7 @@ int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *obser
 
 int Config_Write_Device_Id(ModbusLink &link, int device_id)
 {
-    int echo = 0;
-    return ORN_RW(link, 6, REG_DEVICE_ID, device_id, ORN_RW_DELAY_S, &echo);
+    return Config_Write_Register(link, *Setting_Named("device_id"), device_id);
 }
 
 int Config_Read_Buffer(ModbusLink &link, std::array<uint16_t, CONFIG_BUFFER_WORDS> &words)
@@ -269,21 +328,21 @@ std::string Command_Row_Text(const CommandRow &row)
 std::vector<Difference> Config_Differences(const Configuration &a, const Configuration &b)
 {
     std::vector<Difference> out;
-    auto add = [&](std::string key, std::string from, std::string to) {
+    auto add = [&](std::string key, std::string from, std::string to, int setting, int row) {
         if (from != to)
-            out.push_back({std::move(key), std::move(from), std::move(to)});
+            out.push_back({std::move(key), std::move(from), std::move(to), setting, row});
     };
-    add("ident", std::to_string(a.ident), std::to_string(b.ident));
+    add("ident", std::to_string(a.ident), std::to_string(b.ident), -1, 0);
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
         if (s.kind == SETTING_REGISTER) {
-            add(s.name, std::to_string(Setting_Value(a, s)), std::to_string(Setting_Value(b, s)));
+            add(s.name, std::to_string(Setting_Value(a, s)), std::to_string(Setting_Value(b, s)), i, 0);
             continue;
         }
         const PortConfig &pa = Port_Of(a, s.port), &pb = Port_Of(b, s.port);
         for (int r = 0; r < CONFIG_ROWS; ++r)
             add(std::string(s.name) + "[" + std::to_string(r + 1) + "]", Command_Row_Text(pa.commands[(size_t)r]),
-                Command_Row_Text(pb.commands[(size_t)r]));
+                Command_Row_Text(pb.commands[(size_t)r]), i, r + 1);
     }
     return out;
 }
@@ -298,12 +357,12 @@ std::vector<Difference> Config_Compare(const Configuration &device, const Config
                 continue;
             int a = Setting_Value(device, s), b = Setting_Value(other, s);
             if (a != b)
-                out.push_back({s.name, std::to_string(a), std::to_string(b)});
+                out.push_back({s.name, std::to_string(a), std::to_string(b), i, 0});
             continue;
         }
         bool on_device = port_master(device.mode, s.port), in_other = port_master(other.mode, s.port);
         if (in_other && !on_device) {
-            out.push_back({s.name, "", ""});
+            out.push_back({s.name, "", "", i, -1});
             continue;
         }
         if (!in_other || !on_device)
@@ -312,7 +371,8 @@ std::vector<Difference> Config_Compare(const Configuration &device, const Config
         for (int r = 0; r < CONFIG_ROWS; ++r)
             if (pa.commands[(size_t)r] != pb.commands[(size_t)r])
                 out.push_back({std::string(s.name) + "[" + std::to_string(r + 1) + "]",
-                               Command_Row_Text(pa.commands[(size_t)r]), Command_Row_Text(pb.commands[(size_t)r])});
+                               Command_Row_Text(pa.commands[(size_t)r]), Command_Row_Text(pb.commands[(size_t)r]), i,
+                               r + 1});
     }
     return out;
 }

@@ -109,11 +109,33 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer = n
 // (nothing is sent); otherwise the first failed exchange's result (a row
 // write that got no reply gives ORN_TIMEOUT).  leave_out: the command
 // tables not to send although their port is master (bit 1 Tx1, bit 2 Tx2).
-int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr, unsigned leave_out = 0);
+//
+// only, when given, chooses which of those writes go out (a register is
+// row 0 of its setting, a command row 1-40 of its table's), in the same
+// order: the command line sends only what differs.
+struct WriteChoice {
+    virtual ~WriteChoice() = default;
+    virtual bool sends(const Setting &s, int row) const = 0;
+};
+int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr, unsigned leave_out = 0,
+                 const WriteChoice *only = nullptr);
 inline constexpr unsigned CONFIG_LEAVE_OUT_TX1 = 1u << 1;
 inline constexpr unsigned CONFIG_LEAVE_OUT_TX2 = 1u << 2;
 // The writes Write all sends for c: one a register, one a command row.
-int Config_Write_Count(const Configuration &c, unsigned leave_out = 0);
+int Config_Write_Count(const Configuration &c, unsigned leave_out = 0, const WriteChoice *only = nullptr);
+
+// The writes that make a device holding `device` (as Read all read it)
+// hold `wanted`: the registers that differ and the command rows that
+// differ, all 40 rows of a table the device did not give (its port slave
+// there); the device ID never (it has a write of its own).
+class DifferencesOnly : public WriteChoice {
+public:
+    DifferencesOnly(const Configuration &device, const Configuration &wanted);
+    bool sends(const Setting &s, int row) const override;
+
+private:
+    std::vector<std::pair<int, int>> writes_;   // (setting index, row), row -1 for a whole table
+};
 // The reads Read all makes of a converter in `mode`: its identification
 // word, the registers, the rows of its master ports' tables.
 int Config_Read_Count(int mode);
@@ -125,6 +147,14 @@ int Config_Read_Table(ModbusLink &link, int port, PortConfig &table, ConfigObser
 // Writes the device's own slave address: 1, or the failed result.
 int Config_Write_Device_Id(ModbusLink &link, int device_id);
 
+// One setting alone, with the frames Read all and Write all use for it: a
+// register's value, or command row 1-40 of a port's table (read only while
+// the port is master).  1, or the failed result.
+int Config_Read_Register(ModbusLink &link, const Setting &s, int &value);
+int Config_Write_Register(ModbusLink &link, const Setting &s, int value);
+int Config_Read_Row(ModbusLink &link, const Setting &table, int row, CommandRow &bytes);
+int Config_Write_Row(ModbusLink &link, const Setting &table, int row, const CommandRow &bytes);
+
 // Reads the 500-word data buffer (raw words): 1, or the failed result.
 int Config_Read_Buffer(ModbusLink &link, std::array<uint16_t, CONFIG_BUFFER_WORDS> &words);
 
@@ -133,6 +163,8 @@ int Config_Read_Buffer(ModbusLink &link, std::array<uint16_t, CONFIG_BUFFER_WORD
 struct Difference {
     std::string key;     // "tx1.baud", "tx2.commands[5]"
     std::string from, to;   // as text
+    int setting = -1;    // its index in kSettings (-1: the identification)
+    int row = 0;         // a command row 1-40; 0 a register; -1 a whole table not read from the device
 };
 // What differs between two configurations, in file order.  Settings a
 // device ignores in its mode (the tables and timings of a slave port) are

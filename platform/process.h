@@ -2,6 +2,7 @@
 // files: its arguments as text, its terminal, and the requests to stop it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@ std::vector<std::string> Process_Arguments(int argc, char **argv);
 
 // Whether standard input is a terminal someone can answer on.
 bool Stdin_Is_Terminal();
+// Whether standard error is a terminal a person watches (progress is shown
+// there, never into a file or a pipe).
+bool Stderr_Is_Terminal();
+// Standard input, whole, up to limit bytes: 1; 0 when it cannot be read; -1
+// when it holds more (not read further).
+int Stdin_Read_All(std::string &text, size_t limit);
 
 // Ctrl+C and the requests to end the program (SIGINT and SIGTERM; on
 // Windows also Ctrl+Break, the console closing, log-off and shut-down) call on_stop, from a

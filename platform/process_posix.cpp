@@ -2,6 +2,7 @@
 
 #include "platform/serial.h"
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -32,6 +33,29 @@ std::vector<std::string> Process_Arguments(int argc, char **argv)
 bool Stdin_Is_Terminal()
 {
     return isatty(STDIN_FILENO) != 0;
+}
+
+bool Stderr_Is_Terminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+int Stdin_Read_All(std::string &text, size_t limit)
+{
+    text.clear();
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        if (n == 0)
+            return 1;
+        text.append(chunk, (size_t)n);
+        if (text.size() > limit)
+            return -1;
+    }
 }
 
 void Process_On_Stop(bool (*on_stop)())

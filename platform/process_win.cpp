@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -75,6 +76,26 @@ std::vector<std::string> Process_Arguments(int argc, char **argv)
 bool Stdin_Is_Terminal()
 {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+bool Stderr_Is_Terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+int Stdin_Read_All(std::string &text, size_t limit)
+{
+    text.clear();
+    _setmode(_fileno(stdin), _O_BINARY);
+    char chunk[65536];
+    for (;;) {
+        size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+        text.append(chunk, n);
+        if (text.size() > limit)
+            return -1;
+        if (n < sizeof chunk)
+            return std::ferror(stdin) ? 0 : 1;
+    }
 }
 
 void Process_On_Stop(bool (*on_stop)())

@@ -1,8 +1,11 @@
 // The command line at the edges a user does not see until they bite: the
 // run folder another user could have made, the files the user keeps (a
 // full disk, a link, a file of that name already there), Ctrl+C in the
-// middle of a write, and "auto" that must leave other ports alone.  The
-// built orn-config as a process against the simulated converter on a pty.
+// middle of a write, "auto" that must leave other ports alone; and the
+// forms a shell user reaches for: "-" for standard input and output,
+// --timeout, JSON from ports and diff, one setting read or written alone,
+// progress on a terminal.  The built orn-config as a process (no display)
+// against the simulated converter on a pty.
 #include "config/config_file.h"
 #include "platform/text_file.h"
 #include "tests/cli/cli_support.h"
@@ -13,7 +16,11 @@
 #include <filesystem>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
+#include <pty.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,10 +278,11 @@ TEST_F(CliEdges, CtrlCDuringAWriteStopsBetweenExchangesAndSaysWhatWasWritten)
 
     int sent = writes("rx");
     EXPECT_EQ(writes("tx"), sent) << "the last request has its reply";
-    const int total = Config_Write_Count(wanted);
+    DifferencesOnly differences(Initial_Configuration(), wanted);   // the mode is the same
+    const int total = Config_Write_Count(wanted, 0, &differences);
     EXPECT_LT(sent, total);
     std::string said = "orn-config: stopped after " + std::to_string(sent) + " of " + std::to_string(total) +
-                       " writes: mode, tx1.baud, tx1.format, ";
+                       " writes: tx1.baud, tx1.format, tx1.commands[1-";
     EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
     EXPECT_NE(run.err.find(" were written; the other " + std::to_string(total - sent) +
                            " were not. Run the same write again to finish.\n"),
@@ -338,6 +346,162 @@ TEST_F(CliEdges, AutoOpensOnlyTheCandidates)
     std::string opened = Read_Text_File(trace);
     EXPECT_EQ(opened.find("/dev/ttyS0"), std::string::npos) << opened;
     EXPECT_NE(opened.find(sim.pty()), std::string::npos) << "the converter was opened: " << opened;
+}
+
+// One setting or one row, read and written alone: what reaches the
+// converter is that one write and its read-back.
+TEST_F(CliEdges, GetAndSetReadAndWriteOneSettingOrRowAlone)
+{
+    Simulator sim(225, {"--log", path("log.txt"), "--state", path("state.txt")});
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char *out;    // standard output, exactly ("" for none)
+        const char *err;    // found in standard error ("" for anything)
+        int writes;         // write requests the converter got for it
+    } cases[] = {
+        {{"get", "tx1.baud"}, 0, "3\n", "", 0},
+        {{"get", "tx2.commands.2"}, 0, "[6, 16, 32, 2]\n", "", 0},
+        {{"get", "tx2.commands[2]"}, 0, "[6, 16, 32, 2]\n", "", 0},
+        {{"set", "tx1.baud", "19200", "--yes"}, 0, "tx1.baud: 3 -> 4, written and verified on COM225", "", 1},
+        {{"get", "tx1.baud"}, 0, "4\n", "", 0},
+        {{"set", "tx2.format", "8e1", "--yes"}, 0, "tx2.format: 0 -> 1, written and verified", "", 1},
+        {{"set", "tx1.timeout", "0x1F40", "--yes"}, 0, "tx1.timeout: 1000 -> 8000, written and verified", "", 1},
+        {{"set", "tx1.commands.5", "9,3,256,2", "--yes"}, 0,
+         "tx1.commands[5]: [0, 0, 0, 0] -> [9, 3, 256, 2], written and verified", "", 1},
+        {{"set", "tx1.commands.5", "[9, 3, 256, 2]", "--yes"}, 0,
+         "tx1.commands[5] is [9, 3, 256, 2] on the converter on COM225", "", 0},
+        {{"set", "mode", "1", "--yes"}, 0, "mode: 3 -> 1, written and verified", "", 1},
+        {{"get", "tx2.commands.1"}, 1, "", "Tx2 is slave on the converter on COM225", 0},
+        {{"set", "tx2.commands.1", "1,3,0,1", "--yes"}, 1, "", "make Tx2 master first (orn-config set mode 3)", 0},
+        {{"set", "mode", "7", "--yes"}, 2, "", "set mode: \"7\" is not a number from 0 to 3: nothing was sent", 0},
+        {{"set", "tx1.baud", "14400", "--yes"}, 2, "", "\"14400\" is not a baud rate (1200, 2400, 4800, 9600, "
+                                                        "19200, 38400, 57600, 115200) nor its code 0-7", 0},
+        {{"set", "tx1.format", "4", "--yes"}, 2, "", "is not a format (8N1, 8E1, 8O1, 8N2) nor its code 0-3", 0},
+        {{"set", "tx1.commands.5", "1,7,0,1", "--yes"}, 2, "", "function: 7 is not 0, 3, 4, 5, 6 or 16", 0},
+        {{"set", "tx1.commands.41", "1,3,0,1", "--yes"}, 2, "", "no such setting", 0},
+        {{"set", "device_id", "3", "--yes"}, 2, "", "changed with set-id", 0},
+        {{"set", "tx1.baud", "9600"}, 2, "", "set asks first, and there is no terminal to ask on", 0},
+        {{"get", "nothing"}, 2, "", "get nothing: no such setting", 0},
+    };
+    auto writes = [&] {
+        int n = 0;
+        for (const std::string &f : Log_Frames(path("log.txt")))
+            n += f.size() > 5 && f.substr(3, 2) == "06";
+        return n;
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const std::string &a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        int before = writes();
+        CliRun run = Run_Cli(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        if (!*c.out) {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(writes() - before, c.writes);
+    }
+    sim.stop();
+    Configuration now = From_Sim_State(Load_Sim_State(path("state.txt")));
+    EXPECT_EQ(now.tx1.baud, 4);
+    EXPECT_EQ(now.tx2.format, 1);
+    EXPECT_EQ(now.tx1.timeout, 8000);
+    EXPECT_EQ(Command_Row_Text(now.tx1.commands[4]), "[9, 3, 256, 2]");
+    EXPECT_EQ(now.mode, 1);
+}
+
+// "-" is standard output for read and standard input for write and diff;
+// ports and diff speak JSON; --timeout sets how long a reply may take; an
+// output file that cannot be written is found before the converter is read.
+TEST_F(CliEdges, TheCommandLineFitsTheShell)
+{
+    Simulator sim(225, {"--log", path("log.txt")});
+    CliRun read = Run_Cli({"read", "-o", "-"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    nlohmann::json file = nlohmann::json::parse(read.out);
+    EXPECT_EQ(file["tx1"]["timeout"], 1000);
+
+    file["tx1"]["timeout"] = 2500;
+    Write_Text_File(path("edited.json"), file.dump(2));
+    int in = open(path("edited.json").c_str(), O_RDONLY);
+    CliRun diff = CliProcess({"diff", "-", "--format", "json"}, {}, in).finish();
+    close(in);
+    EXPECT_EQ(diff.code, 1) << diff.err;
+    nlohmann::json d = nlohmann::json::parse(diff.out);
+    EXPECT_EQ(d["differences"].size(), 1u);
+    EXPECT_EQ(d["differences"][0]["key"], "tx1.timeout");
+    EXPECT_EQ(d["differences"][0]["device"], 1000);
+    EXPECT_EQ(d["differences"][0]["file"], 2500);
+    EXPECT_EQ(d["not_compared"].size(), 0u);
+
+    in = open(path("edited.json").c_str(), O_RDONLY);
+    CliRun write = CliProcess({"write", "-", "--yes"}, {}, in).finish();
+    close(in);
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_NE(write.out.find("Written and verified: 1 change on "), std::string::npos) << write.out;
+    in = open(path("edited.json").c_str(), O_RDONLY);
+    EXPECT_EQ(CliProcess({"diff", "-"}, {}, in).finish().code, 0) << "now the same";
+    close(in);
+
+    CliRun ports = Run_Cli({"ports", "--format", "json"});
+    ASSERT_EQ(ports.code, 0) << ports.err;
+    nlohmann::json p = nlohmann::json::parse(ports.out);
+    ASSERT_EQ(p.size(), 1u) << ports.out;
+    EXPECT_EQ(p[0]["port"], "COM225");
+    EXPECT_EQ(p[0]["node"], sim.pty());
+    EXPECT_EQ(p[0]["converter"], true);
+    EXPECT_EQ(p[0]["opens"], true);
+
+    size_t heard = Log_Frames(path("log.txt")).size();
+    CliRun nowhere = Run_Cli({"read", "-o", path("no/such/folder/c.json")});
+    EXPECT_EQ(nowhere.code, 2);
+    EXPECT_NE(nowhere.err.find("is not there or may not be written): nothing was read"), std::string::npos)
+        << nowhere.err;
+    EXPECT_EQ(Log_Frames(path("log.txt")).size(), heard) << "the converter was not read";
+
+    // A converter that answers after 0.5 s: too slow for --timeout 0.2,
+    // in time for --timeout 2 (the environment's allowance is overruled).
+    Simulator slow(226, {"--fault", "delay=500"});
+    CliRun quick = Run_Cli({"--port", "COM226", "--timeout", "0.2", "get", "mode"}, {"ORN_REPLY_ALLOWANCE_S=5"});
+    EXPECT_EQ(quick.code, 1);
+    EXPECT_NE(quick.err.find("No reply within"), std::string::npos) << quick.err;
+    // (A fresh one: the first still owes the late reply to the request the
+    // quick one gave up on.)
+    Simulator slow_too(227, {"--fault", "delay=500"});
+    CliRun patient = Run_Cli({"--port", "COM227", "get", "mode", "--timeout", "2"});
+    EXPECT_EQ(patient.code, 0) << patient.err;
+    EXPECT_EQ(patient.out, "3\n");
+}
+
+// On a terminal, standard error shows how far a read has got, and the
+// line is gone before anything else is said; into a pipe, nothing of it.
+TEST_F(CliEdges, ProgressShowsOnATerminalOnly)
+{
+    Simulator sim(225);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", "", 1);
+        execl(ORN_CONFIG_PATH, ORN_CONFIG_PATH, "read", "-o", path("c.json").c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    char chunk[4096];
+    for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;)
+        seen.append(chunk, (size_t)n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+    EXPECT_NE(seen.find("\rorn-config: reading 91 of 91"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\033[Korn-config: the configuration of COM225"), std::string::npos) << seen;
+    CliRun piped = Run_Cli({"read", "-o", "c.json"});
+    EXPECT_EQ(piped.err.find("reading"), std::string::npos) << piped.err;
 }
 
 }  // namespace

@@ -220,9 +220,25 @@ TEST_F(CliCommands, WriteOfAnEditedFileChangesExactlyTheEditedSettings)
     expected.tx1.commands[4] = {9, 4, 1, 0, 0, 2};
     expected.tx2.commands[39] = {3, 16, 0, 1, 0, 1};
     EXPECT_EQ(From_Sim_State(Load_Sim_State(path("state.txt"))), expected);
-    // The first read, then what Write all sends, then the read that verifies.
-    EXPECT_EQ(Log_Frames(path("log.txt")),
-              concat({Read_All_Frames(3), Read_All_Frames(3), Write_All_Frames(expected), Read_All_Frames(3)}));
+    // The first read, the write's own read, then of what Write all sends
+    // only the four writes that differ, in its order, and reads of just
+    // those four that verify them.
+    std::vector<std::string> all = Write_All_Frames(expected), before = Write_All_Frames(Initial_Configuration());
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] != before[i])
+            changed.push_back(all[i]);
+    ASSERT_EQ(changed.size(), 4u);
+    auto frame = [](const char *hex) { return To_Hex(With_Crc(Hex(hex))); };
+    const std::vector<std::string> read_back = {frame("01 03 00 05 00 05"), frame("01 03 00 07 00 01"),
+                                                frame("01 03 00 08 00 28"), frame("01 03 00 0A 00 01")};
+    EXPECT_EQ(Log_Frames(path("log.txt")), concat({Read_All_Frames(3), Read_All_Frames(3), changed, read_back}));
+
+    // --all sends everything, and reads it all back.
+    Simulator again(226, {"--log", path("log226.txt")});
+    ASSERT_EQ(Run_Cli({"--port", "COM226", "write", "--yes", "--all", "c.json"}).code, 0);
+    EXPECT_EQ(Log_Frames(path("log226.txt")),
+              concat({Read_All_Frames(3), Write_All_Frames(expected), Read_All_Frames(3)}));
 }
 
 TEST_F(CliCommands, WriteOfAFileThatMakesASlavePortMasterWritesItsWholeTable)
@@ -491,8 +507,8 @@ TEST_F(CliCommands, DeviceFailuresAreNamedInPlainWordsWithExitCodeOne)
     Write_Text_File(path("c.json"), Config_To_Json(Initial_Configuration()));
     edit_json(path("c.json"), [](json &j) { j["tx1"]["baud"] = 4; });
     // Requests of a read in mode 3: 1 identification, 2 device ID, 3 mode,
-    // 4-5 Tx1 codes, 6-45 Tx1 rows, ..., 91 the last interval; a write then
-    // sends the mode as request 92.
+    // 4-5 Tx1 codes, 6-45 Tx1 rows, ..., 91 the last interval; a write of
+    // the file's one change then sends it as request 92.
     const struct {
         const char *fault;
         std::vector<std::string> args;
@@ -514,8 +530,8 @@ TEST_F(CliCommands, DeviceFailuresAreNamedInPlainWordsWithExitCodeOne)
         {"count=4@2", {"read"}, "reading device_id failed: The reply announced 4 data bytes where 2 were asked for."},
         {"short=3@1", {"read"}, "The reply was cut short: 3 of 7 bytes came."},
         {"exception=3@92", {"write", "c.json", "--yes"},
-         "writing mode failed: The converter refused the request: exception 3, illegal data value."},
-        {"echo@93", {"write", "c.json", "--yes"}, "writing tx1.baud failed: The converter answered the write with other content"},
+         "writing tx1.baud failed: The converter refused the request: exception 3, illegal data value."},
+        {"echo@92", {"write", "c.json", "--yes"}, "writing tx1.baud failed: The converter answered the write with other content"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
