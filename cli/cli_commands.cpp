@@ -2,6 +2,7 @@
 
 #include "cli/cli_port.h"
 #include "cli/cli_words.h"
+#include "config/buffer_view.h"
 #include "config/words.h"
 #include "config/config_file.h"
 #include "config/configuration.h"
@@ -227,8 +228,6 @@ void print_warnings(const std::vector<std::string> &warnings)
         std::fprintf(stderr, "orn-config: warning: %s\n", w.c_str());
 }
 
-bool port_master(int mode, int port) { return port == 1 ? Mode_Tx1_Master(mode) : Mode_Tx2_Master(mode); }
-
 // Loads a configuration file, "-" from standard input: 0, or CLI_USAGE
 // after saying why not.
 int load_file(const std::string &path, Configuration &c)
@@ -367,10 +366,7 @@ std::string buffer_record(const std::array<uint16_t, CONFIG_BUFFER_WORDS> &words
     std::string time = Local_Time_Iso(Wall_Clock_S());
     std::string out;
     if (format == "csv") {
-        out = time;
-        for (uint16_t w : words)
-            out += "," + std::to_string((int16_t)w);
-        out += "\n";
+        out = Buffer_Csv_Line(time, words);
     } else if (format == "json") {
         nlohmann::json record;
         record["time"] = time;
@@ -425,7 +421,7 @@ int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &f
                          c.mode);
         else
             for (int port = 1; port <= 2; ++port)
-                if (!port_master(c.mode, port))
+                if (!Mode_Port_Master(c.mode, port))
                     std::fprintf(stderr,
                                  "orn-config: Tx%d is slave: its command table is not read (the file holds 40 empty "
                                  "rows for it)\n",
@@ -735,7 +731,7 @@ int check_converter(Session &s, const Key &key)
     int mode = 0;
     if ((r = Config_Read_Register(s.link, *Setting_Named("mode"), mode)) <= 0)
         return device_failure(s, "reading", r);
-    if (!port_master(mode, key.setting->port)) {
+    if (!Mode_Port_Master(mode, key.setting->port)) {
         std::fprintf(stderr,
                      "orn-config: Tx%d is slave on the converter on %s (mode %d): its command table is neither read "
                      "nor used; make Tx%d master first (orn-config set mode %d)\n",
@@ -865,13 +861,8 @@ int Cli_Buffer(const CliGlobal &g, double watch_s, long count, const std::string
     bool watching = watch_s > 0 || count > 1;
     if (count == 0 && watch_s <= 0)
         count = 1;
-    if (format == "csv") {
-        std::string header = "time";
-        for (int i = 0; i < CONFIG_BUFFER_WORDS; ++i)
-            header += ",w" + std::to_string(i);
-        if (!put(header + "\n"))
-            return CLI_OK;
-    }
+    if (format == "csv" && !put(Buffer_Csv_Header()))
+        return CLI_OK;
     Stoppable stoppable;
     int result = CLI_OK;
     double next = Monotonic_S();

@@ -1,5 +1,7 @@
 #include "cli/cli_port.h"
 
+#include "platform/device_names.h"
+
 #include "cli/cli_words.h"
 #include "config/words.h"
 #include "discovery/port_names.h"
@@ -16,24 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// "COM225" (any case): 225; 0 when the text is not of that form, -1 when
-// the number is outside 1..256.
-int com_number(const std::string &text)
-{
-    if (text.size() < 4 || text.size() > 10)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        if (std::toupper((unsigned char)text[(size_t)i]) != "COM"[i])
-            return 0;
-    long n = 0;
-    for (size_t i = 3; i < text.size(); ++i) {
-        if (!std::isdigit((unsigned char)text[i]))
-            return 0;
-        n = n * 10 + (text[i] - '0');
-    }
-    return n >= COM_PORT_MIN && n <= COM_PORT_MAX ? (int)n : -1;
-}
 
 // Splits "NAME - NODE (COMn)" into its name and node; a line that names no
 // node ("NAME (COMn)", as Windows names its ports) gives its name, and the
@@ -158,7 +142,7 @@ int Cli_Choose_Port(const std::string &argument, CliPort &port)
     port = CliPort{};
     if (argument.empty() || argument == "auto")
         return choose_converter(port);
-    int n = com_number(argument);
+    int n = Port_Number_Of_Name(argument);
     if (n < 0) {
         std::fprintf(stderr, "orn-config: --port %s: port numbers run from COM1 to COM256\n", argument.c_str());
         return CLI_USAGE;

@@ -1,5 +1,7 @@
 #include "config/command_rows_text.h"
 
+#include "config/configuration.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -7,14 +9,8 @@ namespace {
 
 const char *function_text(int code)
 {
-    switch (code) {
-    case 3: return "03";
-    case 4: return "04";
-    case 5: return "05";
-    case 6: return "06";
-    case 16: return "10";
-    default: return "N";
-    }
+    const CommandFunction *f = Command_Function(code);
+    return f ? f->shown : "N";
 }
 
 std::string trimmed(const std::string &s)

@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
-
-constexpr int kFunctions[] = {0, 3, 4, 5, 6, 16};
 
 // A refusal that names the key.
 struct Refusal {
@@ -38,6 +38,20 @@ int number(const json &object, const std::string &key, const std::string &where,
     return (int)n;
 }
 
+// A port's settings are its keys in the file, in the settings' order: the
+// name after "tx1." ("baud", ..., "commands").
+const char *key_in_port(const Setting &s)
+{
+    const char *dot = std::strchr(s.name, '.');
+    return dot ? dot + 1 : s.name;
+}
+
+// A register setting's value under its key, within the setting's range.
+int number_of_setting(const json &object, const Setting &s, const std::string &where)
+{
+    return number(object, key_in_port(s), where, s.lo, s.hi);
+}
+
 void unknown_keys(const json &object, std::initializer_list<const char *> known, const std::string &where,
                   std::vector<std::string> &warnings)
 {
@@ -50,18 +64,21 @@ void unknown_keys(const json &object, std::initializer_list<const char *> known,
     }
 }
 
-PortConfig port_of(const json &root, const char *name, std::vector<std::string> &warnings)
+void port_of(const json &root, int number, Configuration &c, std::vector<std::string> &warnings)
 {
-    std::string where = std::string(name) + ".";
+    std::string name = "tx" + std::to_string(number), where = name + ".";
     const json &p = member(root, name, "");
     if (!p.is_object())
-        throw Refusal{std::string(name) + ": not an object"};
-    unknown_keys(p, {"baud", "format", "timeout", "interval", "commands"}, where, warnings);
-    PortConfig port;
-    port.baud = number(p, "baud", where, 0, 65535);
-    port.format = number(p, "format", where, 0, 65535);
-    port.timeout = number(p, "timeout", where, 0, 65535);
-    port.interval = number(p, "interval", where, 0, 65535);
+        throw Refusal{name + ": not an object"};
+    for (auto it = p.begin(); it != p.end(); ++it) {
+        const Setting *s = Setting_Named((where + it.key()).c_str());
+        if (!s)
+            warnings.push_back(where + it.key() + ": unknown key, ignored");
+    }
+    for (int i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].port == number && kSettings[i].kind == SETTING_REGISTER)
+            Setting_Value(c, kSettings[i]) = number_of_setting(p, kSettings[i], where);
+    PortConfig &port = Port_Of(c, number);
     const json &rows = member(p, "commands", where);
     if (!rows.is_array())
         throw Refusal{where + "commands: not a list"};
@@ -84,37 +101,67 @@ PortConfig port_of(const json &root, const char *name, std::vector<std::string> 
                 throw Refusal{at + " " + names[i] + ": " + std::to_string(n) + " is outside 0-" + std::to_string(hi)};
             v[i] = (int)n;
         }
-        bool known = false;
-        for (int f : kFunctions)
-            known |= v[1] == f;
-        if (!known)
+        if (!Command_Function(v[1]))
             throw Refusal{at + " function: " + std::to_string(v[1]) + " is not 0, 3, 4, 5, 6 or 16"};
         port.commands[r] = {(uint8_t)v[0], (uint8_t)v[1], (uint8_t)(v[2] >> 8), (uint8_t)v[2],
                             (uint8_t)(v[3] >> 8), (uint8_t)v[3]};
     }
-    return port;
 }
 
-void port_text(std::string &out, const char *name, const PortConfig &p, std::vector<std::string> *warnings,
-               bool last)
+// A port as the file holds it: its registers by their keys, in the
+// settings' order, then its 40 rows [slave, function, address, count].
+ordered_json port_json(int number, const Configuration &c, std::vector<std::string> *warnings)
 {
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "  \"%s\": {\n    \"baud\": %d,\n    \"format\": %d,\n    \"timeout\": %d,\n    \"interval\": %d,\n"
-                  "    \"commands\": [\n",
-                  name, p.baud, p.format, p.timeout, p.interval);
-    out += line;
+    std::string name = "tx" + std::to_string(number);
+    ordered_json port = ordered_json::object();
+    for (int i = 0; i < kSettingCount; ++i)
+        if (kSettings[i].port == number && kSettings[i].kind == SETTING_REGISTER)
+            port[key_in_port(kSettings[i])] = Setting_Value(c, kSettings[i]);
+    ordered_json rows = ordered_json::array();
+    const PortConfig &p = Port_Of(c, number);
     for (int r = 0; r < CONFIG_ROWS; ++r) {
         const CommandRow &row = p.commands[(size_t)r];
         int function = Config_Function_Code(row[1]);
         if (function != row[1] && warnings)
-            warnings->push_back(std::string(name) + ".commands[" + std::to_string(r + 1) + "]: function byte " +
+            warnings->push_back(name + ".commands[" + std::to_string(r + 1) + "]: function byte " +
                                 std::to_string(row[1]) + " is no command the converter knows; kept as 0");
-        std::snprintf(line, sizeof line, "      [%d, %d, %d, %d]%s\n", row[0], function, row[2] * 256 + row[3],
-                      row[4] * 256 + row[5], r + 1 < CONFIG_ROWS ? "," : "");
-        out += line;
+        rows.push_back({row[0], function, row[2] * 256 + row[3], row[4] * 256 + row[5]});
     }
-    out += last ? "    ]\n  }\n" : "    ]\n  },\n";
+    port["commands"] = rows;
+    return port;
+}
+
+// The file's layout: two spaces a level, and a list of plain values (a
+// command row) on one line, "[1, 3, 0, 10]", so that a file reads and
+// compares line by line.
+void layout(std::string &out, const ordered_json &v, int depth)
+{
+    std::string in((size_t)(depth + 1) * 2, ' '), here((size_t)depth * 2, ' ');
+    if (v.is_object() && !v.empty()) {
+        out += "{\n";
+        size_t n = 0;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            out += in + ordered_json(it.key()).dump() + ": ";
+            layout(out, it.value(), depth + 1);
+            out += ++n < v.size() ? ",\n" : "\n";
+        }
+        out += here + "}";
+    } else if (v.is_array() && !v.empty() && !v.front().is_structured()) {
+        out += "[";
+        for (size_t i = 0; i < v.size(); ++i)
+            out += (i ? ", " : "") + v[i].dump();
+        out += "]";
+    } else if (v.is_array() && !v.empty()) {
+        out += "[\n";
+        for (size_t i = 0; i < v.size(); ++i) {
+            out += in;
+            layout(out, v[i], depth + 1);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += here + "]";
+    } else {
+        out += v.dump();
+    }
 }
 
 const char *mode_words(int mode)
@@ -132,22 +179,19 @@ const char *mode_words(int mode)
 
 int Config_Function_Code(int byte)
 {
-    for (int f : kFunctions)
-        if (byte == f)
-            return f;
-    return 0;
+    return Command_Function(byte) ? byte : 0;
 }
 
 std::string Config_To_Json(const Configuration &c, std::vector<std::string> *warnings)
 {
-    char head[160];
-    std::snprintf(head, sizeof head, "{\n  \"format\": \"%s\",\n  \"ident\": %d,\n  \"mode\": %d,\n  \"device_id\": %d,\n",
-                  CONFIG_FORMAT, c.ident, c.mode, c.device_id);
-    std::string out = head;
-    port_text(out, "tx1", c.tx1, warnings, false);
-    port_text(out, "tx2", c.tx2, warnings, true);
-    out += "}\n";
-    return out;
+    ordered_json doc = {{"format", CONFIG_FORMAT}, {"ident", c.ident}};
+    for (const char *name : {"mode", "device_id"})
+        doc[name] = Setting_Value(c, *Setting_Named(name));
+    doc["tx1"] = port_json(1, c, warnings);
+    doc["tx2"] = port_json(2, c, warnings);
+    std::string out;
+    layout(out, doc, 0);
+    return out + "\n";
 }
 
 bool Config_From_Json(const std::string &text, Configuration &c, std::string &error,
@@ -164,10 +208,10 @@ bool Config_From_Json(const std::string &text, Configuration &c, std::string &er
         unknown_keys(root, {"format", "ident", "mode", "device_id", "tx1", "tx2"}, "", found);
         Configuration read;
         read.ident = number(root, "ident", "", 0, 255);
-        read.mode = number(root, "mode", "", 0, 65535);
-        read.device_id = number(root, "device_id", "", 0, 65535);
-        read.tx1 = port_of(root, "tx1", found);
-        read.tx2 = port_of(root, "tx2", found);
+        for (const char *name : {"mode", "device_id"})
+            Setting_Value(read, *Setting_Named(name)) = number_of_setting(root, *Setting_Named(name), "");
+        port_of(root, 1, read, found);
+        port_of(root, 2, read, found);
         c = read;
     } catch (const Refusal &r) {
         error = r.text;

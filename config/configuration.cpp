@@ -7,12 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-constexpr int kRowReadReply = 11;   // a row read is answered with 11 bytes
-
-}  // namespace
-
 // The register map as Read all and Write all move it, in that order, with
 // what people call each setting (the panel's labels) in both languages.
 const Setting kSettings[] = {
@@ -49,9 +43,26 @@ bool Mode_Tx1_Master(int mode) { return Mode_Known(mode) && (mode & 1); }
 bool Mode_Tx2_Master(int mode) { return Mode_Known(mode) && (mode & 2); }
 int Mode_Of(bool tx1_master, bool tx2_master) { return (tx1_master ? 1 : 0) | (tx2_master ? 2 : 0); }
 
-static bool port_master(int mode, int port)
+bool Mode_Port_Master(int mode, int port)
 {
     return port == 1 ? Mode_Tx1_Master(mode) : port == 2 ? Mode_Tx2_Master(mode) : false;
+}
+
+const CommandFunction kCommandFunctions[COMMAND_FUNCTION_COUNT] = {
+    {0, "N", {"no command", "無指令"}},
+    {3, "03", {"read holding registers", "讀取保持暫存器"}},
+    {4, "04", {"read input registers", "讀取輸入暫存器"}},
+    {5, "05", {"write single coil", "寫入單一線圈"}},
+    {6, "06", {"write single register", "寫入單一暫存器"}},
+    {16, "10", {"write multiple registers", "寫入多個暫存器"}},
+};
+
+const CommandFunction *Command_Function(int code)
+{
+    for (const CommandFunction &f : kCommandFunctions)
+        if (f.code == code)
+            return &f;
+    return nullptr;
 }
 
 PortConfig &Port_Of(Configuration &c, int port) { return port == 2 ? c.tx2 : c.tx1; }
@@ -104,7 +115,7 @@ int Config_Read_Row(ModbusLink &link, const Setting &table, int row, CommandRow 
         return ORN_BAD_ARGUMENT;
     Set_Array(link.frame, link.slave, 3, table.address, row);
     int values[6];
-    int r = ORN_Read_Array(link, 8, kRowReadReply, 3, values);
+    int r = ORN_Read_Array(link, 8, ROW_READ_REPLY, 3, values);
     if (r <= 0)
         return r;
     for (int i = 0; i < 6; ++i)
@@ -187,7 +198,7 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, in
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
         if (s.kind == SETTING_TABLE) {
-            if (port_master(c.mode, s.port) && (r = read_table(link, s, Port_Of(c, s.port), o)) <= 0)
+            if (Mode_Port_Master(c.mode, s.port) && (r = read_table(link, s, Port_Of(c, s.port), o)) <= 0)
                 return r;
             o.step();   // whether or not the table was read
             continue;
@@ -211,7 +222,7 @@ int Config_Read(ModbusLink &link, Configuration &c, ConfigObserver *observer, in
 
 static bool sends_table(const Configuration &c, const Setting &s, unsigned leave_out)
 {
-    return port_master(c.mode, s.port) && !(leave_out & (1u << s.port));
+    return Mode_Port_Master(c.mode, s.port) && !(leave_out & (1u << s.port));
 }
 
 int Config_Write_Count(const Configuration &c, unsigned leave_out, const WriteChoice *only)
@@ -254,7 +265,7 @@ int Config_Read_Count(int mode)
     int n = 1;
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting &s = kSettings[i];
-        n += s.kind == SETTING_REGISTER ? 1 : port_master(mode, s.port) ? CONFIG_ROWS : 0;
+        n += s.kind == SETTING_REGISTER ? 1 : Mode_Port_Master(mode, s.port) ? CONFIG_ROWS : 0;
     }
     return n;
 }
@@ -360,7 +371,7 @@ std::vector<Difference> Config_Compare(const Configuration &device, const Config
                 out.push_back({s.name, std::to_string(a), std::to_string(b), i, 0});
             continue;
         }
-        bool on_device = port_master(device.mode, s.port), in_other = port_master(other.mode, s.port);
+        bool on_device = Mode_Port_Master(device.mode, s.port), in_other = Mode_Port_Master(other.mode, s.port);
         if (in_other && !on_device) {
             out.push_back({s.name, "", "", i, -1});
             continue;

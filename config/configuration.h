@@ -38,6 +38,21 @@ struct Configuration {
 // Which port is master for a mode word; both false for a word outside 0-3.
 bool Mode_Tx1_Master(int mode);
 bool Mode_Tx2_Master(int mode);
+// The same for port 1 (Tx1) or 2 (Tx2).
+bool Mode_Port_Master(int mode, int port);
+
+// The functions a command row may hold, each once: its code (0: no
+// command), how the panel, the command files and the traffic show it
+// ("N", "03", ... "10"), and what people call it.
+struct CommandFunction {
+    int code;
+    const char *shown;
+    const char *words[2];   // English, Traditional Chinese
+};
+inline constexpr int COMMAND_FUNCTION_COUNT = 6;
+extern const CommandFunction kCommandFunctions[COMMAND_FUNCTION_COUNT];
+// The function of a code, or null when a row may not hold it.
+const CommandFunction *Command_Function(int code);
 bool Mode_Known(int mode);
 // The mode word for the master flags (never fails: every pair has one).
 int Mode_Of(bool tx1_master, bool tx2_master);

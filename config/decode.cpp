@@ -62,15 +62,9 @@ std::string Hex_Bytes(const std::vector<uint8_t> &bytes)
 
 std::string Function_Name(int code, int lang)
 {
-    switch (code) {
-    case 0: return zh(lang) ? "N 無指令" : "N no command";
-    case 3: return zh(lang) ? "03 讀取保持暫存器" : "03 read holding registers";
-    case 4: return zh(lang) ? "04 讀取輸入暫存器" : "04 read input registers";
-    case 5: return zh(lang) ? "05 寫入單一線圈" : "05 write single coil";
-    case 6: return zh(lang) ? "06 寫入單一暫存器" : "06 write single register";
-    case 16: return zh(lang) ? "10 寫入多個暫存器" : "10 write multiple registers";
-    default: return format("%02X", code);
-    }
+    if (const CommandFunction *f = Command_Function(code))
+        return std::string(f->shown) + " " + f->words[zh(lang)];
+    return format("%02X", code);
 }
 
 std::string Request_Meaning(const ExchangeRecord &r, int lang)

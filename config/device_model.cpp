@@ -7,7 +7,7 @@ PortRole Mode_Role(int mode, int port)
 {
     if (!Mode_Known(mode))
         return ROLE_NONE;
-    return (port == 1 ? Mode_Tx1_Master(mode) : Mode_Tx2_Master(mode)) ? ROLE_MASTER : ROLE_SLAVE;
+    return Mode_Port_Master(mode, port) ? ROLE_MASTER : ROLE_SLAVE;
 }
 
 void Model_Forget(DeviceModel &m)

@@ -64,7 +64,7 @@ void Panel_Show_Mode(int mode)
 {
     for (int port = 1; port <= 2; ++port) {
         const PortControls &p = kPorts[port];
-        bool master = port == 1 ? Mode_Tx1_Master(mode) : Mode_Tx2_Master(mode);
+        bool master = Mode_Port_Master(mode, port);
         if (Mode_Known(mode)) {
             Panel_Show_Port_Role(port, master);
             SetCtrlVal(gv.panel, p.master, master);

@@ -57,23 +57,28 @@ bool reads_as_mark_start(const std::string &name)
 
 }  // namespace
 
-int Com_Port_Number(const std::u16string &port_name)
+int Port_Number_Of_Name(const std::string &name)
 {
-    std::string name = trimmed(printable(Utf16_To_Utf8(port_name)));
-    if (name.size() < 4 || name.size() > 6)
+    std::string rest = name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
+    if (rest.size() < 4 || rest.size() > 12)
         return 0;
     for (int i = 0; i < 3; ++i)
-        if ((name[(size_t)i] & ~0x20) != "COM"[i])
+        if ((rest[(size_t)i] & ~0x20) != "COM"[i])
             return 0;
-    if (name[3] == '0')
-        return 0;
-    int n = 0;
-    for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
+    long n = 0;
+    for (size_t i = 3; i < rest.size(); ++i) {
+        if (rest[i] < '0' || rest[i] > '9')
             return 0;
-        n = n * 10 + (name[i] - '0');
+        n = n * 10 + (rest[i] - '0');
     }
-    return n >= 1 && n <= 256 ? n : 0;
+    // Windows names its ports without leading zeros: "COM07" opens nothing.
+    return rest[3] != '0' && n >= 1 && n <= 256 ? (int)n : -1;
+}
+
+int Com_Port_Number(const std::u16string &port_name)
+{
+    int n = Port_Number_Of_Name(trimmed(printable(Utf16_To_Utf8(port_name))));
+    return n > 0 ? n : 0;
 }
 
 std::string Com_Port_Line(const std::u16string &friendly_name, const std::u16string &port_name)

@@ -19,3 +19,8 @@ std::string Com_Port_Line(const std::u16string &friendly_name, const std::u16str
 
 // The number of a port name "COM7" (any case, spaces around allowed), or 0.
 int Com_Port_Number(const std::u16string &port_name);
+
+// The one rule of port names, for every system: "COM7", "com7" or
+// "\\.\COM7" gives 7; -1 for "COM" and digits that name no port 1..256
+// ("COM0", "COM07", "COM300"); 0 for any other text.
+int Port_Number_Of_Name(const std::string &name);

@@ -1,6 +1,7 @@
 // Port numbers on Windows are the system's own: port n is \\.\COMn.
 #include "platform/port_map.h"
 
+#include "platform/device_names.h"
 #include "platform/win_text.h"
 
 #include <cstdlib>
@@ -12,23 +13,8 @@ namespace {
 // "COM7" or "\\.\COM7" (any case): 7; 0 for anything else.
 int number_of_name(const std::string &name)
 {
-    std::string rest = name;
-    if (rest.rfind("\\\\.\\", 0) == 0)
-        rest = rest.substr(4);
-    if (rest.size() < 4 || rest.size() > 6)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        if ((rest[(size_t)i] & ~0x20) != "COM"[i])
-            return 0;
-    if (rest[3] == '0')
-        return 0;
-    int n = 0;
-    for (size_t i = 3; i < rest.size(); ++i) {
-        if (rest[i] < '0' || rest[i] > '9')
-            return 0;
-        n = n * 10 + (rest[i] - '0');
-    }
-    return n >= COM_PORT_MIN && n <= COM_PORT_MAX ? n : 0;
+    int n = Port_Number_Of_Name(name);
+    return n > 0 ? n : 0;
 }
 
 std::string environment(const wchar_t *name)

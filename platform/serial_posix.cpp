@@ -123,26 +123,29 @@ int wait_for(int fd, short events, const timespec &deadline)
     }
 }
 
-// True while another live process holds a UUCP lock file on the node.
-bool locked_by_other_program(const std::string &node)
+// The UUCP lock file another live process holds on the node: its pid;
+// -1 for a lock that cannot be read (still a lock); 0 when there is none.
+long uucp_lock_holder(const std::string &node)
 {
     std::string base = node.substr(node.find_last_of('/') + 1);
     for (const char *dir : {"/run/lock", "/var/lock"}) {
-        std::string lock = std::string(dir) + "/LCK.." + base;
-        FILE *f = std::fopen(lock.c_str(), "r");
+        FILE *f = std::fopen((std::string(dir) + "/LCK.." + base).c_str(), "r");
         if (!f)
             continue;
         long pid = 0;
         int got = std::fscanf(f, "%ld", &pid);
         std::fclose(f);
         if (got != 1 || pid <= 0 || pid > INT_MAX)
-            return true;   // a lock we cannot read is still a lock
-        if (pid == getpid())
-            continue;
-        if (kill((pid_t)pid, 0) == 0 || errno == EPERM)
-            return true;
+            return -1;
+        if (pid != (long)getpid() && (kill((pid_t)pid, 0) == 0 || errno == EPERM))
+            return pid;
     }
-    return false;
+    return 0;
+}
+
+bool locked_by_other_program(const std::string &node)
+{
+    return uucp_lock_holder(node) != 0;
 }
 
 // A legacy 8250 port that the kernel lists without hardware behind it.
@@ -479,18 +482,11 @@ int Com_Holder(int port, std::string &program)
     char real[PATH_MAX];
     if (!realpath(Port_Device_Path(port).c_str(), real))
         return 0;
-    std::string node = real, base = node.substr(node.find_last_of('/') + 1);
+    std::string node = real;
     long me = (long)getpid();
-    for (const char *dir : {"/run/lock", "/var/lock"}) {
-        if (FILE *f = std::fopen((std::string(dir) + "/LCK.." + base).c_str(), "r")) {
-            long pid = 0;
-            int got = std::fscanf(f, "%ld", &pid);
-            std::fclose(f);
-            if (got == 1 && pid > 0 && pid <= INT_MAX && pid != me && (kill((pid_t)pid, 0) == 0 || errno == EPERM)) {
-                program = program_name(pid);
-                return (int)pid;
-            }
-        }
+    if (long pid = uucp_lock_holder(node); pid > 0) {
+        program = program_name(pid);
+        return (int)pid;
     }
     // An advisory lock on the node (orn-config's own claim is one).
     struct stat st;
