@@ -62,11 +62,6 @@ int settle_line(ModbusLink &link)
     return n + drop_until_quiet(link, Monotonic_S(), gap);
 }
 
-bool complete_exception(const unsigned char *reply, int got, int expected)
-{
-    return got == 5 && expected != 5 && (reply[1] & 0x80) && Verify_CRC_16(reply, 5) == 1;
-}
-
 }  // namespace
 
 double Link_Reply_Time(const ModbusLink &link, int expected)
@@ -96,7 +91,7 @@ int Exchange_Read_Reply(ModbusLink &link, unsigned char *reply, int expected, do
         if (n == 0)
             break;
         got += n;
-        if (complete_exception(reply, got, expected))
+        if (Is_Exception_Reply(reply, got, expected))
             break;   // nothing more is coming: judged at once, not at the deadline
     }
     return got;

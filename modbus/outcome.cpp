@@ -17,6 +17,11 @@ bool reads(ExchangeKind kind, const unsigned char *request, int request_length)
 
 }  // namespace
 
+bool Is_Exception_Reply(const unsigned char *reply, int got, int expected)
+{
+    return got == 5 && expected != 5 && (reply[1] & 0x80) && Verify_CRC_16(reply, 5) == 1;
+}
+
 int Reply_Byte_Count(const unsigned char *request, const unsigned char *reply, int length)
 {
     if (length < 3)
@@ -50,7 +55,8 @@ ExchangeOutcome Outcome_Of(ExchangeKind kind, const unsigned char *request, int 
         o.kind = OUTCOME_NO_REPLY;
         return o;
     }
-    // An exception reply is whole at 5 bytes, whatever the request wanted.
+    // An exception reply is whole at 5 bytes, whatever the request wanted
+    // (one with a wrong checksum is named as such, below).
     bool exception = got == 5 && expected != 5 && (reply[1] & 0x80);
     if (got < expected && !exception) {
         o.kind = OUTCOME_SHORT_REPLY;
@@ -64,7 +70,7 @@ ExchangeOutcome Outcome_Of(ExchangeKind kind, const unsigned char *request, int 
         o.detail = wrong;
         return o;
     }
-    if (exception) {
+    if (Is_Exception_Reply(reply, got, expected)) {
         o.kind = OUTCOME_EXCEPTION;
         o.detail = reply[2];
         return o;

@@ -38,6 +38,11 @@ struct ExchangeOutcome {
     bool operator==(const ExchangeOutcome &) const = default;
 };
 
+// Whether the bytes received are a whole exception reply: 5 bytes where
+// another length was expected, the error bit in the function byte, and a
+// good checksum.  A read ends as soon as one has come.
+bool Is_Exception_Reply(const unsigned char *reply, int got, int expected);
+
 // The data byte count a read reply announces: byte 2, or bytes 1-2 for the
 // 500-word data buffer (1,000 does not fit a byte).  -1 when the reply is
 // too short to hold it.

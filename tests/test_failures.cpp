@@ -48,6 +48,11 @@ TEST_F(Failures, EachDeviceFaultGivesItsCauseInBothLanguages)
         {"count=4@94", "Read Error", "The reply announced 4 data bytes where 2 were asked for.",
          "回應的位元組數（4）與要求的（2）不符。"},
         {"short=4@94", "Read Error", "The reply was cut short: 4 of 7 bytes came.", "回應被截斷：只收到 4 個位元組（應有 7 個）。"},
+        // Once named by the wrong numbers: a row reply's checksum high byte
+        // as no reply, a 5-byte reply without the error bit as an exception.
+        {"crc_hi@98", "Read Error", "The reply's checksum was wrong: the line is disturbed.", "回應的檢查碼錯誤"},
+        {"short=5@94", "Read Error", "The reply was cut short: 5 of 7 bytes came.", "回應被截斷：只收到 5 個位元組（應有 7 個）。"},
+        {"short=5@98", "Read Error", "The reply was cut short: 5 of 11 bytes came.", "回應被截斷：只收到 5 個位元組（應有 11 個）。"},
         {"ident@93", "Read Error", "the device on COM230 (", "COM230 ("},
     };
     for (auto &c : cases) {
@@ -103,6 +108,7 @@ TEST_F(Failures, TheDetailsWindowHoldsTheLastFailedExchange)
          {std::string("Details|Read Error\nThe converter refused the request: exception 2, illegal data address.\n"),
           std::string("sent: ") + To_Hex(With_Crc(Hex("01 03 00 02 00 01"))) + "\n",
           std::string("received (5 bytes, 7 expected): ") + To_Hex(With_Crc(Hex("01 83 02"))) + "\n",
+          std::string("outcome: exception 2, illegal data address\n"),
           std::string("-- R_OC_Error.txt\nError Number: 83\nCommand error : error Addr\n")})
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\nin\n" << shown;
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_DETAILS);   // the same from the menu
