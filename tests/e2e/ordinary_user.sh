@@ -147,4 +147,26 @@ case "$geometry" in
   *) fail "the window came back at $geometry, not at 137,91 1180x700" ;;
 esac
 echo "ok: the next start selected the port last used and put the window where it was"
-echo "6 passed, 0 failed"
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+
+# A state folder another user made first (root here), open to all: the
+# program says so, in a message and on stderr, and writes nothing there.
+planted=$work/home2/.local/state/orn-config
+mkdir -p "$planted" && chmod 777 "$planted" && chown nobody "$work/home2" "$work/home2/.local" "$work/home2/.local/state"
+: >"$out/planted.log"
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  env -i PATH="$PATH" HOME="$work/home2" DISPLAY="$DISPLAY" ORN_RUN_DIR="$user_run" \
+  "$work/inst/bin/orn-config" >>"$out/planted.log" 2>&1 & planted_program=$!
+pids+=("$planted_program")
+until_true "xdotool search --onlyvisible --name '^orn-config$' >/dev/null 2>&1" || fail "no message about the planted folder"
+sleep 0.3
+import -window root "$out/4-planted-folder.png"
+xdotool key Return
+until_true "! kill -0 $planted_program 2>/dev/null" || fail "the program went on with a folder another user owns"
+wait "$planted_program" && fail "the program ended with success" || true
+grep -q "orn-config: The folder for the program's own files is not safe to use: $planted belongs to another user (uid 0)" \
+  "$out/planted.log" || fail "it did not say why: $(cat "$out/planted.log")"
+[ -z "$(ls -A "$planted")" ] || fail "the program wrote into the planted folder: $(ls -A "$planted")"
+echo "ok: a state folder another user made is refused, with the reason"
+echo "7 passed, 0 failed"
