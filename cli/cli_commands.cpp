@@ -763,22 +763,40 @@ int read_key(Session &s, const Key &key, std::string &text)
 
 }  // namespace
 
-int Cli_Get(const CliGlobal &g, const std::string &name)
+namespace {
+
+// The key a command names: 0, or CLI_USAGE after saying which keys there are.
+int key_of(const char *command, const std::string &name, Key &key)
 {
-    Key key;
-    if (!parse_key(name, key)) {
-        std::fprintf(stderr, "orn-config: get %s: no such setting; the keys are those of a configuration file "
-                             "(mode, device_id, tx1.baud, tx2.timeout, ...) and tx1.commands.N for row N (1-40)\n",
-                     name.c_str());
-        return CLI_USAGE;
-    }
-    Session s(g);
+    if (parse_key(name, key))
+        return 0;
+    std::fprintf(stderr, "orn-config: %s %s: no such setting; the keys are those of a configuration file (mode, "
+                         "device_id, tx1.baud, tx2.timeout, ...) and tx1.commands.N for row N (1-40)\n",
+                 command, name.c_str());
+    return CLI_USAGE;
+}
+
+// Opens the converter's port, checks that a converter answers there, and
+// reads the key's value: 0, or the exit code after saying why not.
+int open_and_read(const CliGlobal &g, Session &s, const Key &key, std::string &text)
+{
     if (int r = open_session(g, s))
         return r;
     if (int r = check_converter(s, key))
         return r;
+    return read_key(s, key, text);
+}
+
+}  // namespace
+
+int Cli_Get(const CliGlobal &g, const std::string &name)
+{
+    Key key;
+    if (int r = key_of("get", name, key))
+        return r;
+    Session s(g);
     std::string text;
-    if (int r = read_key(s, key, text))
+    if (int r = open_and_read(g, s, key, text))
         return r;
     return put(text + "\n") ? CLI_OK : CLI_USAGE;
 }
@@ -786,12 +804,8 @@ int Cli_Get(const CliGlobal &g, const std::string &name)
 int Cli_Set(const CliGlobal &g, const std::string &name, const std::string &value_text, bool yes)
 {
     Key key;
-    if (!parse_key(name, key)) {
-        std::fprintf(stderr, "orn-config: set %s: no such setting; the keys are those of a configuration file "
-                             "(mode, tx1.baud, tx2.timeout, ...) and tx1.commands.N for row N (1-40)\n",
-                     name.c_str());
-        return CLI_USAGE;
-    }
+    if (int r = key_of("set", name, key))
+        return r;
     if (std::string(key.setting->name) == "device_id") {
         std::fprintf(stderr, "orn-config: the slave address is changed with set-id, which says what it means for "
                              "the field bus: orn-config set-id %s\n",
@@ -809,12 +823,8 @@ int Cli_Set(const CliGlobal &g, const std::string &name, const std::string &valu
     if (refuse_unasked(yes, "set"))
         return CLI_USAGE;
     Session s(g);
-    if (int r = open_session(g, s))
-        return r;
-    if (int r = check_converter(s, key))
-        return r;
     std::string before;
-    if (int r = read_key(s, key, before))
+    if (int r = open_and_read(g, s, key, before))
         return r;
     if (before == wanted) {
         put(key.name() + " is " + wanted + " on the converter on " + s.port.label() + " already: nothing to change.\n");

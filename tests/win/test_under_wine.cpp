@@ -300,9 +300,18 @@ TEST_F(UnderWine, TheCommandLineReadsWritesComparesAndReadsTheBuffer)
     EXPECT_EQ(write.code, 0) << write.err;
     EXPECT_EQ(write.out, "Changes to write to the converter on COM242:\n  tx1.timeout: 1000 -> 2500\n"
                          "  tx2.interval: 100 -> 7\nWritten and verified: 2 changes on COM242.\n");
-    for (const std::vector<std::string> &part : {read_all, read_all, Write_All_Frames(wanted), read_all})
+    // Of Write all's writes only the two that differ, then reads of those two.
+    std::vector<std::string> changed;
+    const std::vector<std::string> all = Write_All_Frames(wanted), before = Write_All_Frames(c);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] != before[i])
+            changed.push_back(all[i]);
+    const std::vector<std::string> read_back = {To_Hex(With_Crc(Hex("01 03 00 0A 00 01"))),
+                                                To_Hex(With_Crc(Hex("01 03 00 0D 00 01")))};
+    for (const std::vector<std::string> &part : {read_all, read_all, changed, read_back})
         expected.insert(expected.end(), part.begin(), part.end());
-    EXPECT_EQ(Log_Frames(log), expected) << "diff's read, then write's read, Write all and the read back";
+    EXPECT_EQ(changed.size(), 2u);
+    EXPECT_EQ(Log_Frames(log), expected) << "diff's read, then write's read, the two writes and their read back";
     sim_->stop();
     EXPECT_EQ(From_Sim_State(Load_Sim_State(state)), wanted) << "what the converter keeps";
 
