@@ -611,6 +611,32 @@ TEST_F(CliCommands, TraceShowsEveryFrameWithItsTimeAndEachExchange)
         EXPECT_GE(t, last) << l;
         last = t;
     }
+    // The second exchange comes after the dropped copy, and says so.
+    ASSERT_GE(lines.size(), 7u) << run.err;
+    EXPECT_TRUE(trace_line(lines[6], rest[0])) << lines[6];
+    EXPECT_EQ(rest[0].substr(0, 51), "= registers: ok; 7 late bytes dropped before it, 0.") << rest[0];
+}
+
+// What came of each exchange, as the trace names it.
+TEST_F(CliCommands, TraceNamesWhatCameOfEachExchange)
+{
+    const struct {
+        const char *fault;
+        const char *named;
+    } cases[] = {
+        {"crc_hi@8", "= row read: checksum wrong (high byte), "},
+        {"crc_lo@2", "= registers: checksum wrong (low byte), "},
+        {"short=5@2", "= registers: short reply (5 of 7 bytes), "},
+        {"exception=2@3", "= registers: exception 2, "},
+        {"count=4@2", "= registers: byte count wrong (4, 2 asked for), "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        Simulator sim(225, {"--fault", c.fault});
+        CliRun run = Run_Cli({"--trace", "read"});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CliCommands, HelpOfEveryCommandNeedsNoDisplay)
