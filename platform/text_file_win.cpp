@@ -16,6 +16,21 @@ HANDLE open_for(const std::string &path, DWORD access, DWORD disposition)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The program's own file, never reached through a link: opened as it is
+// (a link itself, not what it leads to) and refused when it is one.
+HANDLE open_own(const std::string &path, DWORD access)
+{
+    HANDLE h = CreateFileW(Win_Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 bool write_all(HANDLE h, const std::string &text)
 {
     size_t done = 0;
@@ -37,16 +52,16 @@ bool Text_File_Replace(const char *name, const std::string &text)
     if (text.empty() && GetFileAttributesExW(Win_Wide(name).c_str(), GetFileExInfoStandard, &a) &&
         !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.nFileSizeLow == 0 && a.nFileSizeHigh == 0)
         return true;
-    HANDLE h = open_for(name, GENERIC_WRITE, OPEN_ALWAYS);
+    HANDLE h = open_own(name, GENERIC_WRITE);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool ok = write_all(h, text) && SetEndOfFile(h);
     return CloseHandle(h) && ok;
 }
 
-bool Text_File_Append(const char *name, const std::string &text, FileOf)
+bool Text_File_Append(const char *name, const std::string &text, FileOf whose)
 {
-    HANDLE h = open_for(name, FILE_APPEND_DATA, OPEN_ALWAYS);
+    HANDLE h = whose == FileOf::program ? open_own(name, FILE_APPEND_DATA) : open_for(name, FILE_APPEND_DATA, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool ok = write_all(h, text);
