@@ -136,12 +136,19 @@ ExchangeOutcome outcome_of_result(int result)
     return o;
 }
 
-// The outcome of the failed exchange, or what its number tells.
+// Whether the last exchange is the one whose failure the result passes on
+// (a row write's missing reply goes on as a time-out); a failure of no
+// exchange (a port that does not open) leaves an older record aside.
+bool failed_exchange(int result, const ExchangeRecord *last)
+{
+    return last && last->valid && last->result <= 0 &&
+           (last->result == result || (last->result == ORN_NO_REPLY_BLOCK && result == ORN_TIMEOUT));
+}
+
+// The outcome of the failed exchange, or what the number tells.
 ExchangeOutcome failure_outcome(int result, const ExchangeRecord *last)
 {
-    if (last && last->valid && last->result == result)
-        return last->outcome;
-    return outcome_of_result(result);
+    return failed_exchange(result, last) ? last->outcome : outcome_of_result(result);
 }
 
 }  // namespace
@@ -149,7 +156,7 @@ ExchangeOutcome failure_outcome(int result, const ExchangeRecord *last)
 std::string Failure_Words(int result, const ExchangeRecord *last, int port, int lang)
 {
     std::string where = Port_Words(port);
-    if (!(last && last->valid && last->result == result))
+    if (!failed_exchange(result, last))
         last = nullptr;   // not the exchange that failed
     const ExchangeOutcome o = failure_outcome(result, last);
     switch (o.kind) {
@@ -213,7 +220,7 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
 
 std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang)
 {
-    if (!(last && last->valid && last->result == result))
+    if (!failed_exchange(result, last))
         last = nullptr;
     const ExchangeOutcome o = failure_outcome(result, last);
     switch (o.kind) {
