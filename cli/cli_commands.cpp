@@ -44,6 +44,8 @@ bool on_stop()
     return false;
 }
 
+bool sShowProgress = false;   // stderr is a terminal and no trace goes there
+
 // Marks a stretch in which a stop request waits for the exchange in flight.
 struct Stoppable {
     Stoppable()
@@ -107,6 +109,7 @@ int open_session(const CliGlobal &g, Session &s)
         return r;
     s.link.port = s.port.number;
     s.link.trace = &s.recorder;
+    sShowProgress = Stderr_Is_Terminal() && !g.trace;
     int r = Link_Open(s.link);
     if (r < 0) {
         std::fprintf(stderr, "orn-config: cannot open %s: %s\n", s.port.label().c_str(),
@@ -157,7 +160,7 @@ class Progress : public ConfigObserver {
 public:
     // doing: "reading", "writing"; total: the exchanges to come, 0 when
     // not known yet (a read learns it from the mode).
-    Progress(const char *doing, int total) : doing_(doing), total_(total), shown_(Stderr_Is_Terminal()) {}
+    Progress(const char *doing, int total) : doing_(doing), total_(total), shown_(sShowProgress) {}
     ~Progress() override { clear(); }
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;
