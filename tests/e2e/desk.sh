@@ -18,6 +18,10 @@ until_true() { for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done; r
 passed=0
 pass() { echo "ok: $*"; passed=$((passed + 1)); }
 
+# The staged program as built, without the small files a run of it by hand
+# left beside it (a language chosen, port lists): copy_stage FROM TO.
+copy_stage() { cp -r "$1" "$2" && rm -f "$2"/bin/*.txt; }
+
 # A 1400 x 900 screen of its own.
 start_x() {
   display=:$((90 + RANDOM % 100))

@@ -20,7 +20,7 @@ start_desk
 "$devsim" --com 230 --log "$work/slow.log" --fault delay=50@93+ >/dev/null 2>&1 & pids+=($!)
 "$devsim" --com 231 --fault paced=9600 >/dev/null 2>&1 & pids+=($!)
 until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ] && [ -e '$ORN_RUN_DIR/COM231.pid' ]" || fail "the simulators did not start"
-cp -r "$stage" "$work/inst"
+copy_stage "$stage" "$work/inst"
 "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
 
 writes() { grep -c '^rx [0-9.]* 01 06' "$work/slow.log" || true; }

@@ -40,7 +40,7 @@ open() {
   openbox >/dev/null 2>&1 & pids+=($!)
   "$devsim" --com "$com" >/dev/null 2>&1 & pids+=($!)
   until_true "[ -e '$ORN_RUN_DIR/COM$com' ]" || fail "$name: the simulator did not start"
-  rm -rf "$work/inst" && cp -r "$stage" "$work/inst"
+  rm -rf "$work/inst" && cp -r "$stage" "$work/inst" && rm -f "$work/inst"/bin/*.txt   # not what a hand run left
   printf '%s' "$lang" >"$work/inst/bin/Lang_type.txt"
   QT_SCALE_FACTOR=$scale "$work/inst/bin/orn-config" >"$out/program-$name.log" 2>&1 & pids+=($!)
   local scan

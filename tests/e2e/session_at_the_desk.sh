@@ -36,7 +36,7 @@ start_b() {
 start_a
 start_b
 until_true "[ -e '$ORN_RUN_DIR/COM230.pid' ]" || fail "converter A did not start"
-cp -r "$stage" "$work/inst"
+copy_stage "$stage" "$work/inst"
 "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
 
 requests() { grep -c '^rx' "$1" || true; }

@@ -41,7 +41,7 @@ status_is() { [ "$(status)" = "$1" ]; }
 
 # ---- the same steps in the Linux window, for the frames to compare ----
 start_device linux --com 230
-cp -r "$stage" "$work/linux"
+copy_stage "$stage" "$work/linux"
 "$work/linux/bin/orn-config" >"$out/linux-program.log" 2>&1 & linux=$!
 pids+=("$linux")
 window_of 'ORN Config - Scan' >/dev/null || fail "no scan panel on Linux"
