@@ -34,7 +34,8 @@ constexpr char kFooter[] =
     "\n"
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the device refused or did not answer; diff: device and file differ; write: verify failed\n"
+    "  1  the device refused or did not answer; diff: device and file differ; write: verify failed;\n"
+    "     check: a command row breaks a Modbus rule\n"
     "  2  usage or file error, several converters found, or a write not confirmed on a terminal\n"
     "  3  the port could not be found or opened\n"
     "  130  Ctrl+C or SIGTERM stopped a write or set-id after the exchange in flight (a second one ends at once)\n"
@@ -130,6 +131,10 @@ int Cli_Main(int argc, char **argv)
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "json"}));
 
+    auto *check = app.add_subcommand(
+        "check", "Check a configuration file's command rows against the Modbus rules (exit 1 when one is broken)");
+    check->add_option("FILE", file, "The configuration file (- for standard input)")->required();
+
     std::string key, value;
     auto *get = app.add_subcommand("get", "Read one setting or command row (tx1.baud, tx2.commands.5)");
     get->add_option("KEY", key, "A key of the configuration file, or txN.commands.ROW")->required();
@@ -157,7 +162,7 @@ int Cli_Main(int argc, char **argv)
     set_id->add_option("N", id, "The new slave address, 0 to 65535")->required()->check(within(0, 65535, "N"));
     set_id->add_flag("-y,--yes", yes, "Change it without asking");
 
-    for (CLI::App *sub : {ports, read, write, diff, get, set, buffer, set_id})
+    for (CLI::App *sub : {ports, read, write, diff, check, get, set, buffer, set_id})
     {
         sub->set_help_flag("-h,--help", "Print this help and exit");
         sub->group("Commands");
@@ -178,7 +183,7 @@ int Cli_Main(int argc, char **argv)
         if (what.find("subcommand is required") != std::string::npos) {
             std::vector<std::string> rest = app.remaining();
             what = rest.empty() ? "a command is needed" : "\"" + rest.front() + "\" is no command";
-            what += ": ports, read, write, diff, get, set, buffer or set-id";
+            what += ": ports, read, write, diff, check, get, set, buffer or set-id";
         }
         std::fprintf(stderr, "orn-config: %s\nRun 'orn-config --help' for the commands and their options.\n",
                      what.c_str());
@@ -198,6 +203,8 @@ int Cli_Main(int argc, char **argv)
         return Cli_Write(g, file, yes, all);
     if (diff->parsed())
         return Cli_Diff(g, file, diff_format);
+    if (check->parsed())
+        return Cli_Check(file);
     if (get->parsed())
         return Cli_Get(g, key);
     if (set->parsed())

@@ -3,6 +3,7 @@
 #include "cli/cli_port.h"
 #include "cli/cli_words.h"
 #include "config/buffer_view.h"
+#include "config/command_rules.h"
 #include "config/words.h"
 #include "config/config_file.h"
 #include "config/configuration.h"
@@ -459,6 +460,9 @@ int Cli_Write(const CliGlobal &g, const std::string &file, bool yes, bool all)
                      file.c_str(), wanted.mode);
         return CLI_USAGE;
     }
+    // Rows the field bus's slaves would refuse, said before anything else.
+    for (const RowFinding &f : Config_Row_Findings(wanted))
+        std::fprintf(stderr, "orn-config: %s\n", Row_Finding_Line(f, wanted, 0).c_str());
     if (refuse_unasked(yes, "write"))
         return CLI_USAGE;
 
@@ -553,6 +557,28 @@ int Cli_Write(const CliGlobal &g, const std::string &file, bool yes, bool all)
         (changes.size() + unread.size() * CONFIG_ROWS == 1 ? " change" : " changes") + " on " + s.port.label() +
         (all ? " (" + std::to_string(total) + " writes)" : std::string()) + ".\n");
     return CLI_OK;
+}
+
+int Cli_Check(const std::string &file)
+{
+    Configuration c;
+    if (int r = load_file(file_argument(file), c))
+        return r;
+    std::vector<RowFinding> findings = Config_Row_Findings(c);
+    std::string out;
+    int broken = 0;
+    for (const RowFinding &f : findings) {
+        out += Row_Finding_Line(f, c, 0) + "\n";
+        broken += f.broken;
+    }
+    if (!put(out))
+        return CLI_USAGE;
+    int notes = (int)findings.size() - broken;
+    std::fprintf(stderr, "orn-config: %s: %s, %d note%s (the tables of the ports that are master)\n", file.c_str(),
+                 broken ? (std::to_string(broken) + (broken == 1 ? " rule broken" : " rules broken")).c_str()
+                        : "every command row keeps the Modbus rules",
+                 notes, notes == 1 ? "" : "s");
+    return broken ? CLI_DEVICE : CLI_OK;
 }
 
 int Cli_Diff(const CliGlobal &g, const std::string &file, const std::string &format)

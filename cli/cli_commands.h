@@ -16,6 +16,9 @@ struct CliGlobal {
 int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &format);
 // all: every write of Write all, not only what differs.
 int Cli_Write(const CliGlobal &g, const std::string &file, bool yes, bool all);
+// The Modbus rules on the command rows a file would send (no converter
+// needed): a line per finding, exit 1 when a rule is broken.
+int Cli_Check(const std::string &file);
 // format: "text" or "json".
 int Cli_Diff(const CliGlobal &g, const std::string &file, const std::string &format);
 // One setting or command row ("tx1.baud", "tx2.commands.5"): read it, or

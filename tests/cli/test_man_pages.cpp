@@ -110,7 +110,7 @@ TEST(ManPages, OrnConfigPageAndHelpNameTheSameCommandsAndOptions)
 {
     std::string help = output_of(std::string(ORN_CONFIG_PATH) + " --help");
     std::set<std::string> commands = commands_in_help(help);
-    ASSERT_EQ(commands, (std::set<std::string>{"ports", "read", "write", "diff", "get", "set", "buffer", "set-id"}));
+    ASSERT_EQ(commands, (std::set<std::string>{"ports", "read", "write", "diff", "check", "get", "set", "buffer", "set-id"}));
     std::string all_help = help;
     for (const std::string &c : commands)
         all_help += output_of(std::string(ORN_CONFIG_PATH) + " " + c + " --help");
