@@ -206,6 +206,21 @@ private:
     int count_ = 0;
 };
 
+// Reads the identification word: 0 when a converter answers with it, or
+// the exit code after saying why not.
+int check_identification(Session &s)
+{
+    int ident = 0;
+    int r = ORN_RW(s.link, 3, REG_IDENT, 1, ORN_RW_DELAY_S, &ident);
+    if (r <= 0)
+        return device_failure(s, "reading", r);
+    if (((ident >> 8) & 0xFF) != IDENT_MARKER_BYTE) {
+        std::fprintf(stderr, "orn-config: %s\n", Not_A_Converter_Words(ident, s.port.number, 0).c_str());
+        return CLI_DEVICE;
+    }
+    return 0;
+}
+
 // Config_Read with its failures in words: 0, or the exit code.
 int read_device(Session &s, Configuration &c)
 {
@@ -747,17 +762,12 @@ bool parse_row_value(const std::string &text, CommandRow &row, std::string &why)
 // nor used): 0, or the exit code after saying why not.
 int check_converter(Session &s, const Key &key)
 {
-    int ident = 0;
-    int r = ORN_RW(s.link, 3, REG_IDENT, 1, ORN_RW_DELAY_S, &ident);
-    if (r <= 0)
-        return device_failure(s, "reading", r);
-    if (((ident >> 8) & 0xFF) != IDENT_MARKER_BYTE) {
-        std::fprintf(stderr, "orn-config: %s\n", Not_A_Converter_Words(ident, s.port.number, 0).c_str());
-        return CLI_DEVICE;
-    }
+    if (int r = check_identification(s))
+        return r;
     if (!key.row)
         return 0;
     int mode = 0;
+    int r;
     if ((r = Config_Read_Register(s.link, *Setting_Named("mode"), mode)) <= 0)
         return device_failure(s, "reading", r);
     if (!Mode_Port_Master(mode, key.setting->port)) {
@@ -933,14 +943,9 @@ int Cli_Set_Id(const CliGlobal &g, int id, bool yes)
     Session s(g);
     if (int r = open_session(g, s))
         return r;
-    int ident = 0, current = 0;
-    int r = ORN_RW(s.link, 3, REG_IDENT, 1, ORN_RW_DELAY_S, &ident);
-    if (r <= 0)
-        return device_failure(s, "reading", r);
-    if (((ident >> 8) & 0xFF) != IDENT_MARKER_BYTE) {
-        std::fprintf(stderr, "orn-config: %s\n", Not_A_Converter_Words(ident, s.port.number, 0).c_str());
-        return CLI_DEVICE;
-    }
+    if (int r = check_identification(s))
+        return r;
+    int current = 0, r;
     if ((r = ORN_RW(s.link, 3, REG_DEVICE_ID, 1, ORN_RW_DELAY_S, &current)) <= 0)
         return device_failure(s, "reading", r);
     if (current == id) {

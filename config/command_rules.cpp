@@ -1,5 +1,6 @@
 #include "config/command_rules.h"
 
+#include "config/words.h"
 #include "platform/printf_format.h"
 
 #include <cstdarg>
@@ -9,16 +10,6 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string format(const char *f, ...) ORN_PRINTF_FORMAT(1, 2);
-std::string format(const char *f, ...)
-{
-    char out[512];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(out, sizeof out, f, args);
-    va_end(args);
-    return out;
-}
 
 int slave_of(const CommandRow &r) { return r[0]; }
 int function_of(const CommandRow &r) { return r[1]; }
@@ -88,31 +79,31 @@ std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int la
     const char *fn = Command_Function(function_of(row)) ? Command_Function(function_of(row))->shown : "?";
     switch (f.rule) {
     case RULE_READ_COUNT:
-        return zh(lang) ? format("功能碼 %s 讀取 %d 個暫存器；Modbus 允許 1 至 125 個", fn, count)
-                        : format("function %s reads %d registers; Modbus allows 1 to 125", fn, count);
+        return zh(lang) ? Words_Format("功能碼 %s 讀取 %d 個暫存器；Modbus 允許 1 至 125 個", fn, count)
+                        : Words_Format("function %s reads %d registers; Modbus allows 1 to 125", fn, count);
     case RULE_WRITE_COUNT:
-        return zh(lang) ? format("功能碼 10 寫入 %d 個暫存器；Modbus 允許 1 至 123 個", count)
-                        : format("function 10 writes %d registers; Modbus allows 1 to 123", count);
+        return zh(lang) ? Words_Format("功能碼 10 寫入 %d 個暫存器；Modbus 允許 1 至 123 個", count)
+                        : Words_Format("function 10 writes %d registers; Modbus allows 1 to 123", count);
     case RULE_COIL_VALUE:
-        return zh(lang) ? format("功能碼 05 寫入線圈的值 %d；Modbus 只接受 0（關）或 65280（FF00 hex，開）", count)
-                        : format("function 05 writes the coil value %d; Modbus takes only 0 (off) or 65280 (FF00 hex, "
+        return zh(lang) ? Words_Format("功能碼 05 寫入線圈的值 %d；Modbus 只接受 0（關）或 65280（FF00 hex，開）", count)
+                        : Words_Format("function 05 writes the coil value %d; Modbus takes only 0 (off) or 65280 (FF00 hex, "
                                  "on)",
                                  count);
     case RULE_READ_BROADCAST:
-        return zh(lang) ? format("功能碼 %s 的讀取送往從站 0（廣播）：沒有從站會回應", fn)
-                        : format("function %s reads from slave 0, a broadcast: no slave answers it", fn);
+        return zh(lang) ? Words_Format("功能碼 %s 的讀取送往從站 0（廣播）：沒有從站會回應", fn)
+                        : Words_Format("function %s reads from slave 0, a broadcast: no slave answers it", fn);
     case RULE_RESERVED_SLAVE:
-        return zh(lang) ? format("從站 %d 是保留位址；Modbus 從站為 1 至 247", slave)
-                        : format("slave %d is a reserved address; Modbus slaves are 1 to 247", slave);
+        return zh(lang) ? Words_Format("從站 %d 是保留位址；Modbus 從站為 1 至 247", slave)
+                        : Words_Format("slave %d is a reserved address; Modbus slaves are 1 to 247", slave);
     case RULE_ADDRESS_END:
-        return zh(lang) ? format("位址 %d 加數量 %d 超過 65536：最後的暫存器不存在", address, count)
-                        : format("address %d plus count %d goes past 65536: the last registers do not exist", address,
+        return zh(lang) ? Words_Format("位址 %d 加數量 %d 超過 65536：最後的暫存器不存在", address, count)
+                        : Words_Format("address %d plus count %d goes past 65536: the last registers do not exist", address,
                                  count);
     case RULE_EMPTY_WITH_NUMBERS:
         return zh(lang) ? "N（無指令）的列仍留有數字：不會送出；要清除嗎？"
                         : "no command (N), but numbers are left in the row: it is not sent; clear it?";
     case RULE_REPEATED:
-        return zh(lang) ? format("與第 %d 列的請求相同", f.earlier) : format("the same request as row %d", f.earlier);
+        return zh(lang) ? Words_Format("與第 %d 列的請求相同", f.earlier) : Words_Format("the same request as row %d", f.earlier);
     }
     return "";
 }
@@ -120,6 +111,6 @@ std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int la
 std::string Row_Finding_Line(const RowFinding &f, const Configuration &c, int lang)
 {
     const CommandRow &row = Port_Of(c, f.port).commands[(size_t)f.row - 1];
-    return format("tx%d.commands[%d]: ", f.port, f.row) + (f.broken ? "" : (zh(lang) ? "附註：" : "note: ")) +
+    return Words_Format("tx%d.commands[%d]: ", f.port, f.row) + (f.broken ? "" : (zh(lang) ? "附註：" : "note: ")) +
            Row_Finding_Words(f, row, lang);
 }

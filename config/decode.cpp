@@ -14,16 +14,6 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string format(const char *f, ...) ORN_PRINTF_FORMAT(1, 2);
-std::string format(const char *f, ...)
-{
-    char out[512];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(out, sizeof out, f, args);
-    va_end(args);
-    return out;
-}
 
 int word(const std::vector<uint8_t> &b, size_t at) { return at + 1 < b.size() ? b[at] * 256 + b[at + 1] : 0; }
 
@@ -36,14 +26,14 @@ std::string setting_name(int address, int lang)
                 return kSettings[i].words[lang ? 1 : 0];
             return kSettings[i].name;
         }
-    return zh(lang) ? format("暫存器 %d", address) : format("register %d", address);
+    return zh(lang) ? Words_Format("暫存器 %d", address) : Words_Format("register %d", address);
 }
 
 std::string row_text(const uint8_t *b, int lang)
 {
-    return zh(lang) ? format("從站 %d，%s，位址 %d，數量 %d", b[0], Function_Name(b[1], lang).c_str(), b[2] * 256 + b[3],
+    return zh(lang) ? Words_Format("從站 %d，%s，位址 %d，數量 %d", b[0], Function_Name(b[1], lang).c_str(), b[2] * 256 + b[3],
                              b[4] * 256 + b[5])
-                    : format("slave %d, %s, address %d, count %d", b[0], Function_Name(b[1], lang).c_str(),
+                    : Words_Format("slave %d, %s, address %d, count %d", b[0], Function_Name(b[1], lang).c_str(),
                              b[2] * 256 + b[3], b[4] * 256 + b[5]);
 }
 
@@ -64,7 +54,7 @@ std::string Function_Name(int code, int lang)
 {
     if (const CommandFunction *f = Command_Function(code))
         return std::string(f->shown) + " " + f->words[zh(lang)];
-    return format("%02X", code);
+    return Words_Format("%02X", code);
 }
 
 std::string Request_Meaning(const ExchangeRecord &r, int lang)
@@ -75,25 +65,25 @@ std::string Request_Meaning(const ExchangeRecord &r, int lang)
     int function = q[1], address = word(q, 2), field = word(q, 4);
     if (r.kind == EXCHANGE_ROW_READ || ((function == 3) && (address == BLOCK_TX1_COMMANDS || address == BLOCK_TX2_COMMANDS))) {
         const char *port = address == BLOCK_TX1_COMMANDS ? "Tx1" : "Tx2";
-        return zh(lang) ? format("讀取 %s 指令列 %d", port, field) : format("read %s command row %d", port, field);
+        return zh(lang) ? Words_Format("讀取 %s 指令列 %d", port, field) : Words_Format("read %s command row %d", port, field);
     }
     if (r.kind == EXCHANGE_ROW_WRITE && q.size() >= 13) {
         const char *port = address == BLOCK_TX1_COMMANDS ? "Tx1" : "Tx2";
-        return zh(lang) ? format("寫入 %s 列索引 %d：%s", port, q[4], row_text(&q[5], lang).c_str())
-                        : format("write %s row index %d: %s", port, q[4], row_text(&q[5], lang).c_str());
+        return zh(lang) ? Words_Format("寫入 %s 列索引 %d：%s", port, q[4], row_text(&q[5], lang).c_str())
+                        : Words_Format("write %s row index %d: %s", port, q[4], row_text(&q[5], lang).c_str());
     }
     if (function == 3 || function == 4) {
         if (address == REG_IDENT)
             return zh(lang) ? "讀取識別字" : "read identity";
         if (address == BLOCK_DATA_BUFFER)
-            return zh(lang) ? format("讀取內存資料（%d 字）", field) : format("read data buffer (%d words)", field);
-        return zh(lang) ? format("讀取 %s", setting_name(address, lang).c_str())
-                        : format("read %s", setting_name(address, lang).c_str());
+            return zh(lang) ? Words_Format("讀取內存資料（%d 字）", field) : Words_Format("read data buffer (%d words)", field);
+        return zh(lang) ? Words_Format("讀取 %s", setting_name(address, lang).c_str())
+                        : Words_Format("read %s", setting_name(address, lang).c_str());
     }
     if (function == 5 || function == 6)
-        return zh(lang) ? format("寫入 %s = %d", setting_name(address, lang).c_str(), field)
-                        : format("write %s = %d", setting_name(address, lang).c_str(), field);
-    return zh(lang) ? format("功能碼 %d", function) : format("function %d", function);
+        return zh(lang) ? Words_Format("寫入 %s = %d", setting_name(address, lang).c_str(), field)
+                        : Words_Format("write %s = %d", setting_name(address, lang).c_str(), field);
+    return zh(lang) ? Words_Format("功能碼 %d", function) : Words_Format("function %d", function);
 }
 
 std::string Reply_Meaning(const ExchangeRecord &r, int lang)
@@ -104,23 +94,23 @@ std::string Reply_Meaning(const ExchangeRecord &r, int lang)
     case OUTCOME_OK:
         break;
     case OUTCOME_NO_REPLY:
-        return zh(lang) ? format("%.2f 秒內沒有回應", r.duration_s) : format("no reply in %.2f s", r.duration_s);
+        return zh(lang) ? Words_Format("%.2f 秒內沒有回應", r.duration_s) : Words_Format("no reply in %.2f s", r.duration_s);
     case OUTCOME_EXCEPTION:
-        return zh(lang) ? format("例外碼 %d %s", o.detail, Exception_Name(o.detail, lang).c_str())
-                        : format("exception %d %s", o.detail, Exception_Name(o.detail, lang).c_str());
+        return zh(lang) ? Words_Format("例外碼 %d %s", o.detail, Exception_Name(o.detail, lang).c_str())
+                        : Words_Format("exception %d %s", o.detail, Exception_Name(o.detail, lang).c_str());
     case OUTCOME_CHECKSUM:
         if (a.size() >= 4) {
             int crc = Cal_CRC_16(a.data(), (int)a.size() - 2);
             int got = a[a.size() - 2] | a[a.size() - 1] << 8;
-            return zh(lang) ? format("檢查碼錯誤（收到 %04X，應為 %04X）", got, crc)
-                            : format("checksum wrong (got %04X, expected %04X)", got, crc);
+            return zh(lang) ? Words_Format("檢查碼錯誤（收到 %04X，應為 %04X）", got, crc)
+                            : Words_Format("checksum wrong (got %04X, expected %04X)", got, crc);
         }
         return Outcome_Words(o, lang);
     default:
         return Outcome_Words(o, lang);
     }
     if (r.result <= 0)
-        return zh(lang) ? format("失敗（%s）", Orn_Status_Text(r.result)) : format("failed (%s)", Orn_Status_Text(r.result));
+        return zh(lang) ? Words_Format("失敗（%s）", Orn_Status_Text(r.result)) : Words_Format("failed (%s)", Orn_Status_Text(r.result));
     const std::vector<uint8_t> &q = r.request;
     int address = word(q, 2);
     if (r.kind == EXCHANGE_ROW_READ && a.size() >= 9)
@@ -131,13 +121,13 @@ std::string Reply_Meaning(const ExchangeRecord &r, int lang)
         if (address == REG_IDENT) {
             int ident = word(a, 3);
             bool converter = (ident >> 8) == IDENT_MARKER_BYTE;
-            return zh(lang) ? format("0x%04X（%s，識別 0x%02X）", ident, converter ? "轉換器" : "不是轉換器", ident & 0xFF)
-                            : format("0x%04X (%s, id 0x%02X)", ident, converter ? "converter" : "not a converter",
+            return zh(lang) ? Words_Format("0x%04X（%s，識別 0x%02X）", ident, converter ? "轉換器" : "不是轉換器", ident & 0xFF)
+                            : Words_Format("0x%04X (%s, id 0x%02X)", ident, converter ? "converter" : "not a converter",
                                      ident & 0xFF);
         }
         if (address == BLOCK_DATA_BUFFER)
-            return zh(lang) ? format("%d 字", (int)(a.size() - 5) / 2) : format("%d words", (int)(a.size() - 5) / 2);
-        return format("%d", word(a, 3));
+            return zh(lang) ? Words_Format("%d 字", (int)(a.size() - 5) / 2) : Words_Format("%d words", (int)(a.size() - 5) / 2);
+        return Words_Format("%d", word(a, 3));
     }
     return zh(lang) ? "已回應（相同內容）" : "echoed";
 }

@@ -17,16 +17,6 @@ namespace {
 
 bool zh(int lang) { return lang == 1; }
 
-std::string format(const char *f, ...) ORN_PRINTF_FORMAT(1, 2);
-std::string format(const char *f, ...)
-{
-    char out[1024];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(out, sizeof out, f, args);
-    va_end(args);
-    return out;
-}
 
 // The device node of a port, or its name where the system has no other.
 std::string node_of(int port)
@@ -46,6 +36,16 @@ const char *kind_words(ExchangeKind kind, int lang)
 }
 
 }  // namespace
+
+std::string Words_Format(const char *f, ...)
+{
+    char out[1024];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(out, sizeof out, f, args);
+    va_end(args);
+    return out;
+}
 
 std::string Port_Words(int port)
 {
@@ -69,41 +69,41 @@ std::string Open_Failure_Words(int port, int result, int lang)
     std::string where = Port_Words(port);
     switch (result) {
     case COM_ERR_DENIED:
-        return zh(lang) ? format("無權開啟 %s。請把自己加入 dialout 群組（sudo usermod -aG dialout $USER），再重新登入。",
+        return zh(lang) ? Words_Format("無權開啟 %s。請把自己加入 dialout 群組（sudo usermod -aG dialout $USER），再重新登入。",
                                  node_of(port).c_str())
-                        : format("permission denied to open %s. Add yourself to the group dialout "
+                        : Words_Format("permission denied to open %s. Add yourself to the group dialout "
                                  "(sudo usermod -aG dialout $USER) and log in again.",
                                  node_of(port).c_str());
     case COM_ERR_BUSY: {
         std::string program;
         int pid = Com_Holder(port, program);
-        std::string who = pid ? (zh(lang) ? format("（PID %d，%s）", pid, program.c_str())
-                                          : format(" (PID %d, %s)", pid, program.c_str()))
+        std::string who = pid ? (zh(lang) ? Words_Format("（PID %d，%s）", pid, program.c_str())
+                                          : Words_Format(" (PID %d, %s)", pid, program.c_str()))
                               : "";
-        return zh(lang) ? format("%s 正被另一個程式使用%s。請關閉該程式後再試。", where.c_str(), who.c_str())
-                        : format("%s is in use by another program%s. Close that program and try again.",
+        return zh(lang) ? Words_Format("%s 正被另一個程式使用%s。請關閉該程式後再試。", where.c_str(), who.c_str())
+                        : Words_Format("%s is in use by another program%s. Close that program and try again.",
                                  where.c_str(), who.c_str());
     }
     case COM_ERR_NO_DEVICE:
-        return zh(lang) ? format("%s 不在了。請再插上轉換器。", where.c_str())
-                        : format("%s is not there. Plug the converter in.", where.c_str());
+        return zh(lang) ? Words_Format("%s 不在了。請再插上轉換器。", where.c_str())
+                        : Words_Format("%s is not there. Plug the converter in.", where.c_str());
     case COM_ERR_NOT_SERIAL:
-        return zh(lang) ? format("%s 不是本程式能使用的序列埠。", where.c_str())
-                        : format("%s is not a serial line this program can use.", where.c_str());
+        return zh(lang) ? Words_Format("%s 不是本程式能使用的序列埠。", where.c_str())
+                        : Words_Format("%s is not a serial line this program can use.", where.c_str());
     case COM_ERR_BAD_PORT:
-        return zh(lang) ? format("COM%d 不是有效的埠號（1 至 256）。", port)
-                        : format("COM%d is no port number (1 to 256).", port);
+        return zh(lang) ? Words_Format("COM%d 不是有效的埠號（1 至 256）。", port)
+                        : Words_Format("COM%d is no port number (1 to 256).", port);
     default:
-        return zh(lang) ? format("%s 無法開啟（%s）。", where.c_str(), Orn_Status_Text(result))
-                        : format("%s cannot be opened (%s).", where.c_str(), Orn_Status_Text(result));
+        return zh(lang) ? Words_Format("%s 無法開啟（%s）。", where.c_str(), Orn_Status_Text(result))
+                        : Words_Format("%s cannot be opened (%s).", where.c_str(), Orn_Status_Text(result));
     }
 }
 
 std::string Not_A_Converter_Words(int ident_word, int port, int lang)
 {
-    return zh(lang) ? format("%s 上的裝置回報識別字 0x%04X，不是轉換器（轉換器的識別字以 E8 開頭）。請選擇轉換器的埠。",
+    return zh(lang) ? Words_Format("%s 上的裝置回報識別字 0x%04X，不是轉換器（轉換器的識別字以 E8 開頭）。請選擇轉換器的埠。",
                              Port_Words(port).c_str(), ident_word & 0xFFFF)
-                    : format("the device on %s answered with the identification word 0x%04X, which is not a "
+                    : Words_Format("the device on %s answered with the identification word 0x%04X, which is not a "
                              "converter's (a converter's begins with E8). Pick the converter's port.",
                              Port_Words(port).c_str(), ident_word & 0xFFFF);
 }
@@ -161,8 +161,8 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
     const ExchangeOutcome o = failure_outcome(result, last);
     switch (o.kind) {
     case OUTCOME_PORT_GONE:
-        return zh(lang) ? format("%s 上的轉換器已被拔除。請再插上；面板上的數值都保留著。", where.c_str())
-                        : format("The converter on %s was unplugged. Plug it in again; your values are kept.",
+        return zh(lang) ? Words_Format("%s 上的轉換器已被拔除。請再插上；面板上的數值都保留著。", where.c_str())
+                        : Words_Format("The converter on %s was unplugged. Plug it in again; your values are kept.",
                                  where.c_str());
     case OUTCOME_LINE_FAILED:
         switch (o.detail) {
@@ -171,24 +171,24 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
         case COM_ERR_WRITE_TIMEOUT:
             break;   // not sent whole, below
         default:
-            return zh(lang) ? format("%s 的讀寫失敗（%s）。請檢查連線後再試。", where.c_str(), Orn_Status_Text(o.detail))
-                            : format("Reading or writing %s failed (%s). Check the connection and try again.",
+            return zh(lang) ? Words_Format("%s 的讀寫失敗（%s）。請檢查連線後再試。", where.c_str(), Orn_Status_Text(o.detail))
+                            : Words_Format("Reading or writing %s failed (%s). Check the connection and try again.",
                                      where.c_str(), Orn_Status_Text(o.detail));
         }
         [[fallthrough]];
     case OUTCOME_NOT_SENT:
-        return zh(lang) ? format("請求無法完整送出到 %s。請檢查連線後再試。", where.c_str())
-                        : format("The request could not be sent whole to %s. Check the connection and try again.",
+        return zh(lang) ? Words_Format("請求無法完整送出到 %s。請檢查連線後再試。", where.c_str())
+                        : Words_Format("The request could not be sent whole to %s. Check the connection and try again.",
                                  where.c_str());
     case OUTCOME_EXCEPTION:
-        return zh(lang) ? format("轉換器拒絕了請求：例外碼 %d，%s。", o.detail, Exception_Name(o.detail, lang).c_str())
-                        : format("The converter refused the request: exception %d, %s.", o.detail,
+        return zh(lang) ? Words_Format("轉換器拒絕了請求：例外碼 %d，%s。", o.detail, Exception_Name(o.detail, lang).c_str())
+                        : Words_Format("The converter refused the request: exception %d, %s.", o.detail,
                                  Exception_Name(o.detail, lang).c_str());
     case OUTCOME_NO_REPLY: {
         double waited = last ? last->duration_s : 1.1;
-        return zh(lang) ? format("%.1f 秒內沒有回應。請確認轉換器已通電、USB 線已插好，且 %s 是它的埠。", waited,
+        return zh(lang) ? Words_Format("%.1f 秒內沒有回應。請確認轉換器已通電、USB 線已插好，且 %s 是它的埠。", waited,
                                  where.c_str())
-                        : format("No reply within %.1f s. Check that the converter is powered, its USB cable is "
+                        : Words_Format("No reply within %.1f s. Check that the converter is powered, its USB cable is "
                                  "plugged in, and %s is its port.",
                                  waited, where.c_str());
     }
@@ -198,8 +198,8 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
     case OUTCOME_BYTE_COUNT: {
         int asked = o.expected > 5 ? o.expected - 5 : 0;
         int count = last ? o.detail : 0;
-        return zh(lang) ? format("回應的位元組數（%d）與要求的（%d）不符。請再試一次；若一再發生，轉換器可能故障。", count, asked)
-                        : format("The reply announced %d data bytes where %d were asked for. Try again; if it "
+        return zh(lang) ? Words_Format("回應的位元組數（%d）與要求的（%d）不符。請再試一次；若一再發生，轉換器可能故障。", count, asked)
+                        : Words_Format("The reply announced %d data bytes where %d were asked for. Try again; if it "
                                  "keeps happening, the converter may be faulty.",
                                  count, asked);
     }
@@ -208,14 +208,14 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
                         : "The reply's checksum was wrong: the line is disturbed. Check the cable, keep it away "
                           "from motors and power lines, and try again.";
     case OUTCOME_SHORT_REPLY:
-        return zh(lang) ? format("回應被截斷：只收到 %d 個位元組（應有 %d 個）。請檢查纜線後再試。", o.detail, o.expected)
-                        : format("The reply was cut short: %d of %d bytes came. Check the cable and try again.",
+        return zh(lang) ? Words_Format("回應被截斷：只收到 %d 個位元組（應有 %d 個）。請檢查纜線後再試。", o.detail, o.expected)
+                        : Words_Format("The reply was cut short: %d of %d bytes came. Check the cable and try again.",
                                  o.detail, o.expected);
     case OUTCOME_OK:
         break;
     }
-    return zh(lang) ? format("與轉換器的交換失敗（%s）。", Orn_Status_Text(result))
-                    : format("The exchange with the converter failed (%s).", Orn_Status_Text(result));
+    return zh(lang) ? Words_Format("與轉換器的交換失敗（%s）。", Orn_Status_Text(result))
+                    : Words_Format("The exchange with the converter failed (%s).", Orn_Status_Text(result));
 }
 
 std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang)
@@ -226,7 +226,7 @@ std::string Failure_Short_Words(int result, const ExchangeRecord *last, int lang
     switch (o.kind) {
     case OUTCOME_PORT_GONE: return zh(lang) ? "已拔除" : "unplugged";
     case OUTCOME_LINE_FAILED: case OUTCOME_NOT_SENT: return zh(lang) ? "序列埠無法使用" : "port not usable";
-    case OUTCOME_EXCEPTION: return format(zh(lang) ? "例外碼 %d" : "exception %d", o.detail);
+    case OUTCOME_EXCEPTION: return Words_Format(zh(lang) ? "例外碼 %d" : "exception %d", o.detail);
     case OUTCOME_NO_REPLY: return zh(lang) ? "沒有回應" : "no reply";
     case OUTCOME_CHECKSUM: return zh(lang) ? "檢查碼錯誤" : "checksum wrong";
     default: return zh(lang) ? "回應有誤" : "reply wrong";
@@ -239,35 +239,35 @@ std::string Outcome_Words(const ExchangeOutcome &o, int lang)
     switch (o.kind) {
     case OUTCOME_OK: out = zh(lang) ? "成功" : "ok"; break;
     case OUTCOME_EXCEPTION:
-        out = zh(lang) ? format("例外碼 %d，%s", o.detail, Exception_Name(o.detail, lang).c_str())
-                       : format("exception %d, %s", o.detail, Exception_Name(o.detail, lang).c_str());
+        out = zh(lang) ? Words_Format("例外碼 %d，%s", o.detail, Exception_Name(o.detail, lang).c_str())
+                       : Words_Format("exception %d, %s", o.detail, Exception_Name(o.detail, lang).c_str());
         break;
     case OUTCOME_NO_REPLY: out = zh(lang) ? "沒有回應" : "no reply"; break;
     case OUTCOME_SHORT_REPLY:
-        out = zh(lang) ? format("回應被截斷（%d / %d 位元組）", o.detail, o.expected)
-                       : format("cut short (%d of %d bytes)", o.detail, o.expected);
+        out = zh(lang) ? Words_Format("回應被截斷（%d / %d 位元組）", o.detail, o.expected)
+                       : Words_Format("cut short (%d of %d bytes)", o.detail, o.expected);
         break;
     case OUTCOME_CHECKSUM: {
         bool both = o.detail == (CHECKSUM_LOW | CHECKSUM_HIGH), high = o.detail == CHECKSUM_HIGH;
-        out = zh(lang) ? format("檢查碼錯誤（%s）", both ? "兩個位元組" : high ? "高位元組" : "低位元組")
-                       : format("checksum wrong (%s)", both ? "both bytes" : high ? "high byte" : "low byte");
+        out = zh(lang) ? Words_Format("檢查碼錯誤（%s）", both ? "兩個位元組" : high ? "高位元組" : "低位元組")
+                       : Words_Format("checksum wrong (%s)", both ? "both bytes" : high ? "high byte" : "low byte");
         break;
     }
     case OUTCOME_BYTE_COUNT:
-        out = zh(lang) ? format("位元組數錯誤（%d，要求的是 %d）", o.detail, o.expected - 5)
-                       : format("byte count wrong (%d, %d asked for)", o.detail, o.expected - 5);
+        out = zh(lang) ? Words_Format("位元組數錯誤（%d，要求的是 %d）", o.detail, o.expected - 5)
+                       : Words_Format("byte count wrong (%d, %d asked for)", o.detail, o.expected - 5);
         break;
     case OUTCOME_ECHO_DIFFERS: out = zh(lang) ? "回應內容與請求不同" : "echo differs from the request"; break;
     case OUTCOME_PORT_GONE: out = zh(lang) ? "序列埠已消失（拔除）" : "port gone (unplugged)"; break;
     case OUTCOME_LINE_FAILED:
-        out = zh(lang) ? format("線路失敗（%s）", Orn_Status_Text(o.detail))
-                       : format("line failed (%s)", Orn_Status_Text(o.detail));
+        out = zh(lang) ? Words_Format("線路失敗（%s）", Orn_Status_Text(o.detail))
+                       : Words_Format("line failed (%s)", Orn_Status_Text(o.detail));
         break;
     case OUTCOME_NOT_SENT: out = zh(lang) ? "請求未能完整送出" : "request not sent whole"; break;
     }
     if (o.dropped > 0)
-        out += zh(lang) ? format("；之前丟棄了 %d 個遲到的位元組", o.dropped)
-                        : format("; %d late byte%s dropped before it", o.dropped, o.dropped == 1 ? "" : "s");
+        out += zh(lang) ? Words_Format("；之前丟棄了 %d 個遲到的位元組", o.dropped)
+                        : Words_Format("; %d late byte%s dropped before it", o.dropped, o.dropped == 1 ? "" : "s");
     return out;
 }
 
@@ -276,15 +276,15 @@ std::string Exchange_Account(const ExchangeRecord &r, int lang)
     if (!r.valid)
         return zh(lang) ? "（沒有交換紀錄）\n" : "(no exchange recorded)\n";
     std::string out;
-    out += format(zh(lang) ? "種類：%s\n" : "kind: %s\n", kind_words(r.kind, lang));
-    out += format(zh(lang) ? "送出：%s\n" : "sent: %s\n", Hex_Bytes(r.request).c_str());
-    out += format(zh(lang) ? "收到（%zu 位元組，預期 %d）：%s\n" : "received (%zu bytes, %d expected): %s\n",
+    out += Words_Format(zh(lang) ? "種類：%s\n" : "kind: %s\n", kind_words(r.kind, lang));
+    out += Words_Format(zh(lang) ? "送出：%s\n" : "sent: %s\n", Hex_Bytes(r.request).c_str());
+    out += Words_Format(zh(lang) ? "收到（%zu 位元組，預期 %d）：%s\n" : "received (%zu bytes, %d expected): %s\n",
                   r.reply.size(), Expected_Reply_Length(r.kind, r.request), r.reply.empty() ? "-" : Hex_Bytes(r.reply).c_str());
     if (!r.dropped.empty())
-        out += format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", Hex_Bytes(r.dropped).c_str());
-    out += format(zh(lang) ? "歷時：%.3f 秒（送出後 %.3f 秒讀取）\n" : "took: %.3f s (read %.3f s after sending)\n",
+        out += Words_Format(zh(lang) ? "之前丟棄：%s\n" : "dropped before it: %s\n", Hex_Bytes(r.dropped).c_str());
+    out += Words_Format(zh(lang) ? "歷時：%.3f 秒（送出後 %.3f 秒讀取）\n" : "took: %.3f s (read %.3f s after sending)\n",
                   r.duration_s, r.received_s > r.sent_s && r.sent_s > 0 ? r.received_s - r.sent_s : 0.0);
-    out += format(zh(lang) ? "結果：%s\n" : "outcome: %s\n", Outcome_Words(r.outcome, lang).c_str());
+    out += Words_Format(zh(lang) ? "結果：%s\n" : "outcome: %s\n", Outcome_Words(r.outcome, lang).c_str());
     return out;
 }
 
@@ -323,13 +323,13 @@ std::string Written_Steps_List(const std::vector<WrittenStep> &steps, bool keys,
         std::string port = s.port == 2 ? "Tx2" : "Tx1";
         int first = w.row, last = steps[j].row;
         if (keys)
-            parts.push_back(first == last ? format("%s[%d]", s.name, first) : format("%s[%d-%d]", s.name, first, last));
+            parts.push_back(first == last ? Words_Format("%s[%d]", s.name, first) : Words_Format("%s[%d-%d]", s.name, first, last));
         else if (zh(lang))
-            parts.push_back(first == last ? format("%s 第 %d 列", port.c_str(), first)
-                                          : format("%s 第 %d-%d 列", port.c_str(), first, last));
+            parts.push_back(first == last ? Words_Format("%s 第 %d 列", port.c_str(), first)
+                                          : Words_Format("%s 第 %d-%d 列", port.c_str(), first, last));
         else
-            parts.push_back(first == last ? format("%s row %d", port.c_str(), first)
-                                          : format("%s rows %d-%d", port.c_str(), first, last));
+            parts.push_back(first == last ? Words_Format("%s row %d", port.c_str(), first)
+                                          : Words_Format("%s rows %d-%d", port.c_str(), first, last));
         i = j;
     }
     std::string list;
@@ -345,9 +345,9 @@ std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total
                         : "Stopped before the first write: nothing was written.";
     std::string list = Written_Steps_List(steps, false, lang);
     int n = (int)steps.size();
-    return zh(lang) ? format("在 %d 筆寫入中完成 %d 筆後停止：已寫入%s；其餘尚未寫入。請再按一次「寫入全部」完成。", total, n,
+    return zh(lang) ? Words_Format("在 %d 筆寫入中完成 %d 筆後停止：已寫入%s；其餘尚未寫入。請再按一次「寫入全部」完成。", total, n,
                              list.c_str())
-                    : format("Stopped after %d of %d writes: %s %s written; the rest were not. Write all again to "
+                    : Words_Format("Stopped after %d of %d writes: %s %s written; the rest were not. Write all again to "
                              "finish.",
                              n, total, list.c_str(), n == 1 ? "was" : "were");
 }
@@ -355,28 +355,28 @@ std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total
 std::string Stopped_Read_Words(int done, int total, int lang)
 {
     if (total > 0)
-        return zh(lang) ? format("在 %d 筆讀取中完成 %d 筆後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。",
+        return zh(lang) ? Words_Format("在 %d 筆讀取中完成 %d 筆後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。",
                                  total, done)
-                        : format("Stopped after %d of %d reads; the panel shows what was read. Read all again to "
+                        : Words_Format("Stopped after %d of %d reads; the panel shows what was read. Read all again to "
                                  "read everything.",
                                  done, total);
-    return zh(lang) ? format("完成 %d 筆讀取後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。", done)
-                    : format("Stopped after %d reads; the panel shows what was read. Read all again to read "
+    return zh(lang) ? Words_Format("完成 %d 筆讀取後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。", done)
+                    : Words_Format("Stopped after %d reads; the panel shows what was read. Read all again to read "
                              "everything.",
                              done);
 }
 
 std::string Stopped_Contact_Words(int done, int lang)
 {
-    return zh(lang) ? format("完成 %d 筆讀取後停止，尚未連線。要連線請再選一次序列埠。", done)
-                    : format("Stopped after %d reads; nothing is connected. Pick the port again to connect.", done);
+    return zh(lang) ? Words_Format("完成 %d 筆讀取後停止，尚未連線。要連線請再選一次序列埠。", done)
+                    : Words_Format("Stopped after %d reads; nothing is connected. Pick the port again to connect.", done);
 }
 
 std::string Stopped_Table_Words(int port, int done, int lang)
 {
     const char *name = port == 2 ? "Tx2" : "Tx1";
-    return zh(lang) ? format("%s 指令表讀了 %d 列（共 40 列）後停止；此表標示為「未從此轉換器讀取」。", name, done)
-                    : format("Stopped after %d of 40 rows of the %s command table; it is marked as not read from this "
+    return zh(lang) ? Words_Format("%s 指令表讀了 %d 列（共 40 列）後停止；此表標示為「未從此轉換器讀取」。", name, done)
+                    : Words_Format("Stopped after %d of 40 rows of the %s command table; it is marked as not read from this "
                              "converter.",
                              done, name);
 }

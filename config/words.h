@@ -3,6 +3,8 @@
 // command line's messages.
 #pragma once
 
+#include "platform/printf_format.h"
+
 #include "modbus/recorder.h"
 
 #include <string>
@@ -10,6 +12,9 @@
 
 // "COM97 (/dev/ttyACM0)": a port as a user finds it.
 std::string Port_Words(int port);
+
+// printf into a string, for the words of this folder.
+std::string Words_Format(const char *format, ...) ORN_PRINTF_FORMAT(1, 2);
 
 // Why port n does not open (an OpenCom result), and what to do.
 std::string Open_Failure_Words(int port, int result, int lang);
