@@ -321,17 +321,6 @@ bool refuse_unasked(bool yes, const char *what)
     return true;
 }
 
-// Writes text to a file whole (through a temporary beside it).
-bool save_text(const std::string &path, const std::string &text, std::string &error)
-{
-    std::string why;
-    if (!Text_File_Save(path, text, &why)) {
-        error = path + ": cannot be written (" + why + "); a file of that name is as it was";
-        return false;
-    }
-    return true;
-}
-
 // Puts text on stdout: false when it could not be written (a closed pipe).
 bool put(const std::string &text)
 {
@@ -454,7 +443,7 @@ int Cli_Read(const CliGlobal &g, const std::string &output, const std::string &f
         return CLI_OK;
     }
     std::string error;
-    bool saved = format == "text" ? save_text(out_path, text, error) : Config_Save_File(out_path, c, error);
+    bool saved = format == "text" ? Config_Save_Text(out_path, text, error) : Config_Save_File(out_path, c, error);
     if (!saved) {
         std::fprintf(stderr, "orn-config: %s\n", error.c_str());
         return CLI_USAGE;

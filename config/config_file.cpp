@@ -245,15 +245,20 @@ bool Config_Load_File(const std::string &path, Configuration &c, std::string &er
     return true;
 }
 
-bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
-                      std::vector<std::string> *warnings)
+bool Config_Save_Text(const std::string &path, const std::string &text, std::string &error)
 {
     std::string why;
-    if (!Text_File_Save(path, Config_To_Json(c, warnings), &why)) {
+    if (!Text_File_Save(path, text, &why)) {
         error = path + ": cannot be written (" + why + "); a file of that name is as it was";
         return false;
     }
     return true;
+}
+
+bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
+                      std::vector<std::string> *warnings)
+{
+    return Config_Save_Text(path, Config_To_Json(c, warnings), error);
 }
 
 std::string Config_To_Text(const Configuration &c)

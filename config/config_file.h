@@ -31,6 +31,9 @@ bool Config_From_Json(const std::string &text, Configuration &c, std::string &er
 // The same on files; a file over CONFIG_FILE_MAX is refused unread.
 bool Config_Load_File(const std::string &path, Configuration &c, std::string &error,
                       std::vector<std::string> &warnings);
+// Any text saved whole as a file the user keeps (the text form of a
+// configuration): false, with the file and the system's words in error.
+bool Config_Save_Text(const std::string &path, const std::string &text, std::string &error);
 bool Config_Save_File(const std::string &path, const Configuration &c, std::string &error,
                       std::vector<std::string> *warnings = nullptr);
 

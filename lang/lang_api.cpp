@@ -298,6 +298,13 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
 
 }  // namespace
 
+std::string Lang_Not_Saved(const std::string &file, const std::string &why, int lang)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, Lang_Text(TEXT_NOT_SAVED, lang), file.c_str(), why.c_str());
+    return out;
+}
+
 const char *Lang_Text(LangText text, int lang)
 {
     if (text < 0 || text >= TEXT_COUNT)

@@ -2,6 +2,8 @@
 // Chinese (1).  Texts are held as UTF-8.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 inline constexpr int LANG_ENGLISH = 0;
@@ -115,3 +117,6 @@ enum LangText {
 };
 // The text in lang; English for a language other than 0 and 1.
 const char *Lang_Text(LangText text, int lang);
+// Why a file the user keeps was not saved (the old one being whole):
+// "site.txt was not saved (No space left on device); ...".
+std::string Lang_Not_Saved(const std::string &file, const std::string &why, int lang);

@@ -39,11 +39,9 @@ void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
             Clear_Failure();
         } else {
             Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
-            char words[1024];
             std::string name = path;
             name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-            std::snprintf(words, sizeof words, Lang_Text(TEXT_NOT_SAVED, gv.lang), name.c_str(), why.c_str());
-            Show_Cause(words);
+            Show_Cause(Lang_Not_Saved(name, why, gv.lang));
         }
     }
 }

@@ -109,22 +109,22 @@ int Exchange_Run(ModbusLink &link, const ExchangePlan &plan, std::string &diag, 
         Diag_Line(diag, "FlushInQ error r=%d\n", r);
 
     int result;
-    ExchangeOutcome outcome;
+    std::vector<unsigned char> reply((size_t)plan.reply_length);
+    int got = 0;
     int sent = link.line->write(link.port, plan.request, plan.request_length);
     trace_frame(link, TRACE_SENT, plan.request, sent);
     if (sent != plan.request_length) {
         Diag_Line(diag, "ComWrt error CWstat=%d\n", sent);
         result = plan.short_send_fails_as_exception ? ORN_EXCEPTION : sent < 0 ? sent : ORN_SHORT_WRITE;
-        outcome = Outcome_Of(plan.kind, plan.request, plan.request_length, sent, nullptr, 0, plan.reply_length);
     } else {
         link.line->wait(plan.delay_s);
-        std::vector<unsigned char> reply((size_t)plan.reply_length);
         double deadline = Monotonic_S() + Link_Reply_Time(link, plan.reply_length);
-        int got = Exchange_Read_Reply(link, reply.data(), plan.reply_length, deadline);
+        got = Exchange_Read_Reply(link, reply.data(), plan.reply_length, deadline);
         trace_frame(link, TRACE_RECEIVED, reply.data(), got);
         result = judge(reply.data(), got);
-        outcome = Outcome_Of(plan.kind, plan.request, plan.request_length, sent, reply.data(), got, plan.reply_length);
     }
+    ExchangeOutcome outcome =
+        Outcome_Of(plan.kind, plan.request, plan.request_length, sent, reply.data(), got, plan.reply_length);
     outcome.dropped = dropped;
 
     double end = Monotonic_S();

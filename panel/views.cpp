@@ -35,13 +35,6 @@ std::string formatted(LangText t, const std::string &value)
 }
 
 // Why a file the user keeps was not saved, the old one being whole.
-std::string not_saved(const std::string &file, const std::string &why)
-{
-    char out[1024];
-    std::snprintf(out, sizeof out, text(TEXT_NOT_SAVED), file.c_str(), why.c_str());
-    return out;
-}
-
 bool shown(int panel)
 {
     int v = 0;
@@ -312,7 +305,7 @@ int Traffic_Save_F(int, int, int event, void *, int, int)
     std::string why, name = file.substr(file.find_last_of('/') + 1);
     bool ok = Text_File_Save(file, body, &why);
     SetCtrlVal(gv.traffic_panel, TRAFFIC_COUNT,
-               (ok ? formatted(TEXT_TRAFFIC_SAVED, name) : not_saved(name, why)).c_str());
+               (ok ? formatted(TEXT_TRAFFIC_SAVED, name) : Lang_Not_Saved(name, why, gv.lang)).c_str());
     return 0;
 }
 
@@ -360,7 +353,7 @@ int Bufwin_Export_F(int, int, int event, void *, int, int)
         return 0;
     std::string why;
     bool ok = Text_File_Save(file, Buffer_Csv_Header() + Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), gv.words), &why);
-    say(ok ? VAL_DK_GREEN : VAL_RED, ok ? formatted(TEXT_EXPORTED, file) : not_saved(file, why));
+    say(ok ? VAL_DK_GREEN : VAL_RED, ok ? formatted(TEXT_EXPORTED, file) : Lang_Not_Saved(file, why, gv.lang));
     return 0;
 }
 
