@@ -10,6 +10,7 @@
 #include "config/register_map.h"
 #include "modbus/modbus_api.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
 #include "platform/process.h"
@@ -635,15 +636,15 @@ struct Key {
     }
 };
 
-// A whole decimal number ("0x" and hex digits also); false when it is none.
+// A whole number, decimal or hex (0x1F00, 1F00h), not negative; false
+// when it is none.
 bool whole_number(const std::string &text, long &value)
 {
-    if (text.empty() || text.size() > 12)
+    long long v = 0;
+    if (!Number_Text_Whole(text, v) || v < 0 || text.find('-') != std::string::npos)
         return false;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    char *end = nullptr;
-    value = std::strtol(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    return *end == 0 && std::isxdigit((unsigned char)text[hex ? 2 : 0]) && text[0] != '-' && text[0] != '+';
+    value = (long)v;
+    return true;
 }
 
 bool parse_key(const std::string &text, Key &key)

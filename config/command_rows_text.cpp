@@ -1,6 +1,7 @@
 #include "config/command_rows_text.h"
 
 #include "config/configuration.h"
+#include "platform/number_text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -59,22 +60,13 @@ std::vector<std::string> fields_of(const std::string &line)
     return fields;
 }
 
-// A whole decimal or 0x hex number in 0..max, else -1.
+// A whole number in 0..max, decimal or hex (0x1F00, 1F00h), else -1.
 long number_of(const std::string &text, long max)
 {
-    if (text.empty() || text.size() > 12)
+    long long value = 0;
+    if (!Number_Text_Whole(text, value) || value < 0 || value > max)
         return -1;
-    int base = 10;
-    size_t start = 0;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        start = 2;
-    }
-    for (size_t i = start; i < text.size(); ++i)
-        if (!(base == 16 ? std::isxdigit((unsigned char)text[i]) : std::isdigit((unsigned char)text[i])))
-            return -1;
-    long value = std::strtol(text.c_str() + start, nullptr, base);
-    return value <= max ? value : -1;
+    return (long)value;
 }
 
 int function_of(const std::string &field)

@@ -73,6 +73,21 @@ bool Any_Rule_Broken(const std::vector<RowFinding> &findings)
     return false;
 }
 
+int Rule_Fields(RowRule rule)
+{
+    switch (rule) {
+    case RULE_READ_COUNT:
+    case RULE_WRITE_COUNT:
+    case RULE_COIL_VALUE: return 8;
+    case RULE_READ_BROADCAST: return 1 | 2;
+    case RULE_RESERVED_SLAVE: return 1;
+    case RULE_ADDRESS_END: return 4 | 8;
+    case RULE_EMPTY_WITH_NUMBERS: return 2;
+    case RULE_REPEATED: return 1 | 2 | 4 | 8;
+    }
+    return 0;
+}
+
 std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int lang)
 {
     const int count = count_of(row), address = address_of(row), slave = slave_of(row);

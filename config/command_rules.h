@@ -37,6 +37,10 @@ std::vector<RowFinding> Command_Row_Findings(const PortConfig &table, int port);
 std::vector<RowFinding> Config_Row_Findings(const Configuration &c);
 bool Any_Rule_Broken(const std::vector<RowFinding> &findings);
 
+// The row's fields a rule is about, as bits: 1 slave, 2 function, 4
+// address, 8 count or value (the order of a table's columns).
+int Rule_Fields(RowRule rule);
+
 // A finding in words, without the row's name: "function 03 reads 200
 // registers; Modbus allows 1 to 125".  English (0) or Traditional Chinese (1).
 std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int lang);

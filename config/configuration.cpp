@@ -312,6 +312,86 @@ int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *obser
     return 1;
 }
 
+namespace {
+
+bool step_known(const WrittenStep &w)
+{
+    return w.setting >= 0 && w.setting < kSettingCount && w.row >= 0 && w.row <= CONFIG_ROWS &&
+           (w.row == 0) == (kSettings[w.setting].kind == SETTING_REGISTER);
+}
+
+}  // namespace
+
+int Config_Read_Back(ModbusLink &link, const std::vector<WrittenStep> &written, Configuration &now,
+                     ConfigObserver *observer)
+{
+    ConfigObserver &o = observer ? *observer : sSilent;
+    o.started(CONFIG_PROGRESS_STEPS);
+    int stages = 0;
+    const size_t n = written.size();
+    for (size_t i = 0; i < n; ++i) {
+        const WrittenStep &w = written[i];
+        if (!step_known(w))
+            return ORN_BAD_ARGUMENT;
+        const Setting &s = kSettings[w.setting];
+        if (o.stop())
+            return ORN_STOPPED;
+        int r = 1;
+        if (w.row == 0) {
+            int value = 0;
+            r = Config_Read_Register(link, s, value);
+            if (r > 0) {
+                Setting_Value(now, s) = value;
+                if (s.address == REG_MODE)
+                    o.mode(value);
+                else
+                    o.value(s, value);
+            }
+        } else if (Mode_Port_Master(now.mode, s.port)) {
+            CommandRow &row = Port_Of(now, s.port).commands[(size_t)w.row - 1];
+            r = Config_Read_Row(link, s, w.row, row);
+            if (r > 0)
+                o.row(s.port, w.row, row);
+        }
+        if (r <= 0)
+            return r;
+        for (; stages < (int)((i + 1) * CONFIG_PROGRESS_STEPS / n); ++stages)
+            o.step();
+    }
+    o.finished();
+    return 1;
+}
+
+std::vector<Difference> Config_Not_Kept(const Configuration &written, const Configuration &now,
+                                        const std::vector<WrittenStep> &steps)
+{
+    std::vector<Difference> out;
+    std::array<bool, 3> table_said{};
+    for (const WrittenStep &w : steps) {
+        if (!step_known(w))
+            continue;
+        const Setting &s = kSettings[w.setting];
+        if (w.row == 0) {
+            int want = Setting_Value(written, s), holds = Setting_Value(now, s);
+            if (want != holds)
+                out.push_back({s.name, std::to_string(holds), std::to_string(want), w.setting, 0});
+            continue;
+        }
+        if (!Mode_Port_Master(now.mode, s.port)) {
+            if (!table_said[(size_t)s.port])
+                out.push_back({s.name, "", "", w.setting, -1});
+            table_said[(size_t)s.port] = true;
+            continue;
+        }
+        const CommandRow &want = Port_Of(written, s.port).commands[(size_t)w.row - 1];
+        const CommandRow &holds = Port_Of(now, s.port).commands[(size_t)w.row - 1];
+        if (want != holds)
+            out.push_back({std::string(s.name) + "[" + std::to_string(w.row) + "]", Command_Row_Text(holds),
+                           Command_Row_Text(want), w.setting, w.row});
+    }
+    return out;
+}
+
 int Config_Write_Device_Id(ModbusLink &link, int device_id)
 {
     return Config_Write_Register(link, *Setting_Named("device_id"), device_id);

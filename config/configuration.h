@@ -134,6 +134,12 @@ struct WriteChoice {
 };
 int Config_Write(ModbusLink &link, const Configuration &c, ConfigObserver *observer = nullptr, unsigned leave_out = 0,
                  const WriteChoice *only = nullptr);
+// A write the converter took: a register (row 0) or a command row 1-40 of
+// a table, by its setting's index in kSettings.
+struct WrittenStep {
+    int setting;
+    int row;
+};
 inline constexpr unsigned CONFIG_LEAVE_OUT_TX1 = 1u << 1;
 inline constexpr unsigned CONFIG_LEAVE_OUT_TX2 = 1u << 2;
 // The writes Write all sends for c: one a register, one a command row.
@@ -193,5 +199,20 @@ std::vector<Difference> Config_Differences(const Configuration &a, const Configu
 // not asked for, gives one Difference keyed "tx1.commands" with from and to
 // empty.
 std::vector<Difference> Config_Compare(const Configuration &device, const Configuration &other, bool with_device_id);
+// Reads back what a write sent (its steps, in order) with the frames Read
+// all uses for each, into now, which starts as what was written: the
+// values arrive as in Read all (observer's value, mode and row); a command
+// row of a port that is not master on the converter (as the mode read back
+// says) cannot be read and is left as written.  Stages of
+// CONFIG_PROGRESS_STEPS.  1, or the failed result.
+int Config_Read_Back(ModbusLink &link, const std::vector<WrittenStep> &written, Configuration &now,
+                     ConfigObserver *observer = nullptr);
+// What a converter keeps otherwise than written, once read back into now:
+// each register and row written whose value differs (from: what the
+// converter holds, to: what was written), and a table whose rows could not
+// be read back, once (row -1, from and to empty: its port is not master on
+// the converter).
+std::vector<Difference> Config_Not_Kept(const Configuration &written, const Configuration &now,
+                                        const std::vector<WrittenStep> &steps);
 // A command row as "[slave, function, address, count]".
 std::string Command_Row_Text(const CommandRow &row);

@@ -49,11 +49,14 @@ namespace {
 // and stops them when asked.
 class Relay : public ConfigObserver {
 public:
+    // half: 0 the operation's whole progress; 1 or 2 its first or second
+    // half (Write all's writes, then their read back).
     Relay(std::function<void(SessionEvent)> emit, const std::atomic<bool> &cancel, const Configuration *writing,
-          bool steps)
-        : emit_(std::move(emit)), cancel_(cancel), writing_(writing), steps_(steps)
+          bool steps, int half = 0, SessionOp op = OP_NONE)
+        : emit_(std::move(emit)), cancel_(cancel), writing_(writing), steps_(steps), half_(half), op_(op)
     {
     }
+    std::vector<WrittenStep> taken;   // the writes the converter took, in order
     void started(int steps) override
     {
         total_ = steps;
@@ -78,6 +81,7 @@ public:
     {
         SessionEvent e;
         e.kind = EV_ROW;
+        e.op = op_;
         e.port = port;
         e.row = r;
         e.bytes = bytes;
@@ -88,6 +92,7 @@ public:
         SessionEvent e;
         e.kind = EV_WRITTEN;
         e.setting = Setting_Index(s);
+        taken.push_back({e.setting, r});
         e.port = s.port;
         e.row = r;
         if (writing_) {
@@ -105,6 +110,7 @@ private:
     {
         SessionEvent e;
         e.kind = EV_SETTING;
+        e.op = op_;
         e.setting = Setting_Index(s);
         e.value = v;
         emit_(std::move(e));
@@ -115,14 +121,16 @@ private:
             return;
         SessionEvent e;
         e.kind = EV_STEP;
-        e.done = done_;
-        e.total = total_;
+        e.done = half_ == 2 ? total_ + done_ : done_;
+        e.total = half_ ? 2 * total_ : total_;
         emit_(std::move(e));
     }
     std::function<void(SessionEvent)> emit_;
     const std::atomic<bool> &cancel_;
     const Configuration *writing_;
     bool steps_;
+    int half_;
+    SessionOp op_;
     int done_ = 0, total_ = 0;
 };
 
@@ -501,8 +509,20 @@ int DeviceSession::run_operation(const SessionRequest &r, SessionEvent &end)
     case OP_READ_ALL:
         return read_all(end, true);
     case OP_WRITE_ALL: {
-        Relay relay(emitter, cancel_, &r.config, true);
-        return Config_Write(link_, r.config, &relay, r.leave_out);
+        Relay relay(emitter, cancel_, &r.config, true, 1);
+        result = Config_Write(link_, r.config, &relay, r.leave_out);
+        if (result <= 0)
+            return result;
+        // Every write was answered: what the converter keeps now is read
+        // back, and must be what was written.
+        end.stage = 2;
+        Relay back(emitter, cancel_, nullptr, true, 2, OP_WRITE_ALL);
+        Configuration now = r.config;
+        result = Config_Read_Back(link_, relay.taken, now, &back);
+        if (result <= 0)
+            return result;
+        end.not_kept = Config_Not_Kept(r.config, now, relay.taken);
+        return end.not_kept.empty() ? 1 : ORN_NOT_KEPT;
     }
     case OP_READ_TABLE: {
         Relay relay(emitter, cancel_, nullptr, true);

@@ -15,6 +15,8 @@
 // - A converter whose port goes away (unplugged) is looked for every
 //   second; polling that ran before the loss resumes when it is back.
 // - Cancel stops the running operation between two exchanges.
+// - Write all proves itself: once every write went through, what was
+//   written is read back and compared.
 #pragma once
 
 #include "config/configuration.h"
@@ -64,14 +66,17 @@ enum SessionEventKind {
     EV_STEP,       // its progress: done of total steps (first contact: stages 1-3; Read all and
                    // Write all: stages of 15; a table: rows of 40)
     EV_IDENT,      // first contact, Read all: the identification word (value), whatever it is
-    EV_SETTING,    // a register as read: setting (index into kSettings), value
-    EV_ROW,        // a command row as read: port, row (1-40), bytes
+    EV_SETTING,    // a register as read: setting (index into kSettings), value; op OP_WRITE_ALL when
+                   // read back after Write all (what the converter holds, not what to show)
+    EV_ROW,        // a command row as read: port, row (1-40), bytes; op as for EV_SETTING
     EV_WRITTEN,    // the converter took a write: setting, row (0 for a register), value or bytes
     EV_BUFFER,     // the data buffer as read: words
     EV_EXCHANGE,   // an exchange ended: record (its frames, result and timing)
     EV_FINISHED,   // the operation ended: op, port, result (1 ok, ORN_STOPPED when cancelled), stage
-                   // (first contact: 0 the port did not open, 1 Read all, 2 the data buffer), done
-                   // (exchanges that went through) of total
+                   // (first contact: 0 the port did not open, 1 Read all, 2 the data buffer; Write all:
+                   // 2 when its writes all went through and it was reading them back), done
+                   // (exchanges that went through) of total (Write all: its writes); Write all whose
+                   // read back finds other values than written: ORN_NOT_KEPT, and not_kept
     EV_LOST,       // the converter's port went away: result
     EV_FOUND,      // it opens again
     EV_POLLING,    // polling on (value 1) or off (0); off for a reason: result (a failed tick, a loss),
@@ -94,6 +99,7 @@ struct SessionEvent {
     CommandRow bytes{};
     std::vector<uint16_t> words;       // EV_BUFFER
     std::shared_ptr<const ExchangeRecord> record;   // EV_EXCHANGE
+    std::vector<Difference> not_kept;  // EV_FINISHED of Write all: what the converter keeps otherwise
 };
 
 class DeviceSession {

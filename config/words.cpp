@@ -352,6 +352,33 @@ std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total
                              n, total, list.c_str(), n == 1 ? "was" : "were");
 }
 
+std::string Not_Kept_Words(const std::vector<Difference> &not_kept, int lang)
+{
+    if (not_kept.empty())
+        return "";
+    const Difference &d = not_kept.front();
+    const bool known = d.setting >= 0 && d.setting < kSettingCount;
+    const char *port = known && kSettings[d.setting].port == 2 ? "Tx2" : "Tx1";
+    std::string first;
+    if (d.row < 0)
+        first = zh(lang) ? Words_Format("%s 的指令列無法讀回：轉換器上的 %s 不是主站", port, port)
+                         : Words_Format("the %s rows cannot be read back: %s is not master on the converter", port, port);
+    else if (d.row > 0)
+        first = zh(lang) ? Words_Format("%s 第 %d 列為 %s，寫入的是 %s", port, d.row, d.from.c_str(), d.to.c_str())
+                         : Words_Format("%s row %d is %s, written %s", port, d.row, d.from.c_str(), d.to.c_str());
+    else
+        first = zh(lang) ? Words_Format("%s 為 %s，寫入的是 %s", step_name(d.setting, lang).c_str(), d.from.c_str(), d.to.c_str())
+                         : Words_Format("%s is %s, written %s", step_name(d.setting, lang).c_str(), d.from.c_str(),
+                                        d.to.c_str());
+    int more = (int)not_kept.size() - 1;
+    if (zh(lang))
+        return Words_Format("轉換器回應了每一筆寫入，但保存的值不同：%s%s。請用「與裝置比較」查看全部差異。", first.c_str(),
+                            more ? Words_Format("；另有 %d 項", more).c_str() : "");
+    return Words_Format("The converter answered every write but keeps other values: %s%s. Compare with device lists "
+                        "them all.",
+                        first.c_str(), more ? Words_Format("; %d more", more).c_str() : "");
+}
+
 std::string Stopped_Read_Words(int done, int total, int lang)
 {
     if (total > 0)

@@ -5,6 +5,7 @@
 
 #include "platform/printf_format.h"
 
+#include "config/configuration.h"
 #include "modbus/recorder.h"
 
 #include <string>
@@ -43,12 +44,6 @@ std::string Outcome_Words(const ExchangeOutcome &o, int lang);
 
 // ---- an operation the user stopped ----
 
-// A write the converter took: a register (row 0) or a command row 1-40 of
-// a table, by its setting's index in kSettings.
-struct WrittenStep {
-    int setting;
-    int row;
-};
 // The writes done, in words: registers by name, the rows of a table as
 // ranges ("mode, Tx1 Baud rate, Tx1 rows 1-20"); with keys, by their file
 // keys ("mode, tx1.baud, tx1.commands[1-20]").
@@ -57,6 +52,10 @@ std::string Written_Steps_List(const std::vector<WrittenStep> &steps, bool keys,
 // Baud rate, Tx1 RTU, Tx1 rows 1-20 were written; the rest were not. Write
 // all again to finish."
 std::string Stopped_Write_Words(const std::vector<WrittenStep> &steps, int total, int lang);
+// What a read back found kept otherwise than written (Config_Not_Kept):
+// "The converter answered every write but keeps other values: Tx1 TimeOut
+// is 300, written 4321; 2 more."  Empty when nothing differs.
+std::string Not_Kept_Words(const std::vector<Difference> &not_kept, int lang);
 // A stopped Read all (reads done of total; total 0 when not known yet).
 std::string Stopped_Read_Words(int done, int total, int lang);
 // A stopped first contact: nothing is connected.

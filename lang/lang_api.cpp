@@ -294,6 +294,21 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"How polling of the data buffer goes: the time of the last read, or why it stopped",
      "內存資料輪詢的狀況：上次讀取的時間，或停止的原因"},
     {"%s was not saved (%s); a file of that name is as it was", "%s 未存檔（%s）；原有的同名檔案維持原狀"},
+    {"Row %d: %s", "第 %d 列：%s"},
+    {"%s row %d: %s", "%s 第 %d 列：%s"},
+    {"%s (and %d more: rest the mouse on a tinted cell)", "%s（另有 %d 項：將滑鼠停在著色的儲存格上）"},
+    {"Rows that break Modbus rules", "違反 Modbus 規則的指令列"},
+    {"The converter would send these command rows on its field bus, and every slave would refuse them:\n\n%s\n"
+     "Write them anyway? No writes nothing.",
+     "轉換器會在現場匯流排上送出下列指令列，而每個從站都會拒絕：\n\n%s\n仍要寫入嗎？選「否」則不寫入任何內容。"},
+    {"Nothing was written: command rows break Modbus rules (the cells tinted red say which). Mend them, or Write "
+     "all again and answer Yes.",
+     "未寫入任何內容：有指令列違反 Modbus 規則（紅色儲存格標示出來）。請修正，或再按一次全部寫入並回答「是」。"},
+    {"The converter answered every write; reading them back was stopped, so what it keeps is not proven. Read all "
+     "shows what it holds.",
+     "轉換器回應了每一筆寫入；讀回已停止，因此未確認它保存的內容。「讀取全部」可顯示它目前保存的值。"},
+    {"The converter answered every write, but reading them back failed: %s",
+     "轉換器回應了每一筆寫入，但讀回失敗：%s"},
 };
 
 }  // namespace

@@ -113,6 +113,14 @@ enum LangText {
     TEXT_CANCEL_TIP,          // the Cancel button's tooltip
     TEXT_POLL_TIP,            // the polling line's tooltip
     TEXT_NOT_SAVED,           // %s the file, %s the system's words: the old file is unchanged
+    TEXT_RULE_ROW,            // %d the row, %s the rule it breaks: under its table, in its cells' tooltips
+    TEXT_RULE_PORT_ROW,       // %s the port, %d the row, %s the rule
+    TEXT_RULE_MORE,           // %s the first finding, %d how many more
+    TEXT_RULES_TITLE,         // the question before Write all sends rows that break a rule
+    TEXT_RULES_QUESTION,      // %s the rows, one a line
+    TEXT_RULES_NOTHING_WRITTEN,
+    TEXT_READ_BACK_STOPPED,   // Write all's writes went through; reading them back was stopped
+    TEXT_READ_BACK_FAILED,    // %s why reading them back failed
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -3,6 +3,7 @@
 #include "config/device_model.h"
 #include "lang/lang_api.h"
 #include "panel/config_view.h"
+#include "panel/row_rules.h"
 #include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
@@ -72,6 +73,7 @@ int Edits_Refresh()
         caption(control, e.table_not_read[(size_t)s.port]);
     }
     show_count(e.count);
+    Row_Rules_Refresh();   // the same rows, against Modbus rules
     return e.count;
 }
 

@@ -8,6 +8,7 @@
 #include "panel/edits.h"
 #include "panel/failures.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/row_rules.h"
 #include "panel/views.h"
 #include "platform/clock.h"
 #include "platform/orn_status.h"
@@ -254,13 +255,27 @@ void write_finished(const SessionEvent &e)
         Converter_Lost(e.result);
         return;
     }
-    Show_Write_Outcome(e.result);
-    if (e.result > 0)
+    const bool reading_back = e.stage == 2;   // every write went through
+    if (e.result == ORN_STOPPED && reading_back) {
+        // Written, not proven: what the converter holds is not known.
         progress_done(gv.panel, MAIN_PROGRESS);
-    if (e.result == ORN_STOPPED)
+        Show_Write_Outcome(1);
+        Show_Note(text(TEXT_READ_BACK_STOPPED));
+        return;
+    }
+    Show_Write_Outcome(e.result);
+    if (e.result > 0 || e.result == ORN_NOT_KEPT)
+        progress_done(gv.panel, MAIN_PROGRESS);
+    if (e.result == ORN_NOT_KEPT) {
+        Show_Cause(Not_Kept_Words(e.not_kept, gv.lang));
+    } else if (e.result == ORN_STOPPED) {
         Show_Cause(Stopped_Write_Words(sView.written, e.total, gv.lang));
-    else
+    } else if (reading_back && e.result <= 0) {
+        const ExchangeRecord *last = gv.last_exchange.valid ? &gv.last_exchange : nullptr;
+        Show_Cause(formatted(TEXT_READ_BACK_FAILED, Failure_Words(e.result, last, gv.port, gv.lang)));
+    } else {
         Show_Failure(e.result, true);
+    }
 }
 
 void id_finished(const SessionEvent &e)
@@ -383,7 +398,9 @@ void polled(const SessionEvent &e)
 
 void apply(const SessionEvent &e)
 {
-    bool on_panel = !sView.compare;
+    // Values read for Compare, or read back after Write all, are what the
+    // converter holds: the panel keeps showing the user's.
+    bool on_panel = !sView.compare && e.op != OP_WRITE_ALL;
     switch (e.kind) {
     case EV_STARTED:
         if (sView.op == OP_NONE) {
@@ -588,6 +605,9 @@ int Ask_Write_All(AfterOperation then)
         if (!ConfirmPopup(text(TEXT_NOT_READ_TITLE), question))
             r.leave_out |= port == 2 ? CONFIG_LEAVE_OUT_TX2 : CONFIG_LEAVE_OUT_TX1;
     }
+    // Rows that break a Modbus rule are sent only when the user says so.
+    if (!Row_Rules_Allow_Write(r.config, r.leave_out))
+        return 0;
     return start(r, std::move(then), in_language("Writing", "寫入中")) ? 1 : -1;
 }
 

@@ -39,9 +39,11 @@ bool Ask_Compare_Read(AfterOperation then);
 bool Ask_Check_Port(AfterOperation then);
 // Write all of what the panel shows.  A command table of a master port
 // that was not read from this converter is sent only when the user says so
-// (asked here).  0 when the Master/Slave toggles form no choice (nothing is
-// asked or sent: the status says "Setting Error" and why), 1 when the write
-// started, -1 when another operation runs.
+// (asked here), and so are rows that break a Modbus rule (asked here; No
+// sends nothing).  0 when nothing is sent: the Master/Slave toggles form no
+// choice (the status says "Setting Error" and why) or the user kept rows
+// that break a rule back; 1 when the write started, -1 when another
+// operation runs.
 int Ask_Write_All(AfterOperation then = {});
 bool Ask_Write_Id(int id);
 bool Ask_Read_Table(int port);

@@ -17,6 +17,7 @@ const char *Orn_Status_Text(int status)
     case ORN_BAD_ARGUMENT: return "bad argument";
     case ORN_BYTE_COUNT_SHORT: return "byte count below the words asked for";
     case ORN_STOPPED: return "stopped";
+    case ORN_NOT_KEPT: return "not kept";
     case COM_ERR_BAD_PORT: return "port number out of range";
     case COM_ERR_NOT_OPEN: return "port not open";
     case COM_ERR_NO_DEVICE: return "no such device";

@@ -23,6 +23,7 @@ enum OrnStatus {
     ORN_BAD_ARGUMENT = -14,      // a length, count, layout or code out of range
     ORN_BYTE_COUNT_SHORT = -15,  // read reply announcing fewer words than were asked for
     ORN_STOPPED = -16,           // the user stopped the operation between two exchanges
+    ORN_NOT_KEPT = -17,          // every write was answered, but reading back finds other values
 
     // serial port results
     COM_ERR_BAD_PORT = -20,      // port number outside 1..256

@@ -59,11 +59,6 @@ void set_toggle(UiControl &c, bool on)
 
 // Marks ring items made for a code the ring does not list.
 constexpr int kAddedItemRole = Qt::UserRole + 41;
-// Marks table cells tinted as changed.
-constexpr int kMarkedRole = Qt::UserRole + 42;
-
-// The tint of a value that differs from the device's.
-const QColor kMarkTint(0xFF, 0xE3, 0x9A);
 
 void set_marked(UiControl &c, bool on)
 {
@@ -74,7 +69,7 @@ void set_marked(UiControl &c, bool on)
     QPalette pal = w->palette();
     QPalette plain = QApplication::palette(w);
     for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
-        pal.setColor(role, on ? kMarkTint : plain.color(role));
+        pal.setColor(role, on ? Ui_Mark_Tint() : plain.color(role));
     w->setPalette(pal);
     w->setAutoFillBackground(false);
     w->update();
@@ -337,6 +332,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text)
         c->widget->setToolTip(t);
         if (c->label)
             c->label->setToolTip(t);
+        if (auto *label = qobject_cast<QLabel *>(c->widget.data()); label && label->property("ornFitText").toBool()) {
+            label->setProperty("ornPlainTip", t);   // what it says of itself while its text fits
+            if (label->property("ornBaseFont").isValid())
+                Ui_Fit_Label_Text(label);
+        }
         return 0;
     case ATTR_ON_TEXT:
     case ATTR_OFF_TEXT: {
@@ -518,8 +518,14 @@ int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int v
     QSignalBlocker quiet(c->widget);
     switch (attribute) {
     case ATTR_MARKED:
-        item->setBackground(value ? QBrush(kMarkTint) : QBrush());
         item->setData(kMarkedRole, value != 0);
+        item->setBackground(Ui_Cell_Fill(value != 0, item->data(kFlagRole).toInt()));
+        return 0;
+    case ATTR_FLAGGED:
+        if (value < VAL_FLAG_NONE || value > VAL_FLAG_BROKEN)
+            return UI_ERR_BAD_VALUE;
+        item->setData(kFlagRole, value);
+        item->setBackground(Ui_Cell_Fill(item->data(kMarkedRole).toBool(), value));
         return 0;
     case ATTR_FILL_COLOR:
         item->setBackground(value < 0 ? QBrush() : QBrush(color_of(value)));
@@ -686,6 +692,9 @@ int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *
     case ATTR_MARKED:
         *value = item->data(kMarkedRole).toBool() ? 1 : 0;
         return 0;
+    case ATTR_FLAGGED:
+        *value = item->data(kFlagRole).toInt();
+        return 0;
     case ATTR_FILL_COLOR:
         *value = item->background().style() == Qt::NoBrush ? -1 : (int)(item->background().color().rgb() & 0xFFFFFF);
         return 0;
@@ -695,6 +704,30 @@ int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *
     default:
         return UI_ERR_BAD_ATTRIBUTE;
     }
+}
+
+int SetTableCellAttribute(int panel, int table, Point cell, int attribute, const char *text)
+{
+    UiControl *c = Ui_Control(panel, table);
+    QTableWidgetItem *item = cell_item(c, cell);
+    if (!item)
+        return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
+    if (attribute != ATTR_TOOLTIP_TEXT)
+        return UI_ERR_BAD_ATTRIBUTE;
+    QSignalBlocker quiet(c->widget);
+    item->setData(kRuleTipRole, QString::fromUtf8(text ? text : ""));
+    return 0;
+}
+
+int GetTableCellAttribute(int panel, int table, Point cell, int attribute, char *text, size_t size)
+{
+    UiControl *c = Ui_Control(panel, table);
+    QTableWidgetItem *item = cell_item(c, cell);
+    if (!item)
+        return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
+    if (attribute != ATTR_TOOLTIP_TEXT)
+        return UI_ERR_BAD_ATTRIBUTE;
+    return copy_out(item->data(kRuleTipRole).toString(), text, size);
 }
 
 int ClearListCtrl(int panel, int control)

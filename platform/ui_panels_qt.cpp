@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -784,8 +785,10 @@ namespace {
 // titles and the items of an open menu; "ring HANDLE ID whole|cut TEXT"
 // tells what a ring shows, "text HANDLE ID TEXT" what a text control says,
 // "refused HANDLE ID [ROW COLUMN]" a field or cell that shows a refused
-// entry, and "marked HANDLE ID [ROW COLUMN]" one tinted as changed.  Rewritten at most five times a second while
-// it changes.
+// entry, "marked HANDLE ID [ROW COLUMN]" one tinted as changed, "flagged
+// HANDLE ID ROW COLUMN broken|note" a cell tinted for a rule, and "tooltip
+// TEXT" the tooltip on the screen.  Rewritten at most five times a second
+// while it changes.
 void write_layout()
 {
     static const QByteArray file = qgetenv("ORN_LAYOUT_FILE");
@@ -827,8 +830,11 @@ void write_layout()
                         QModelIndex index = table->model()->index(row, col);
                         if (index.data(kRefusedEntryRole).toBool())
                             out += QString("refused %1 %2 %3 %4\n").arg(handle).arg(id).arg(row + 1).arg(col + 1).toUtf8();
-                        if (QTableWidgetItem *item = table->item(row, col); item && item->background().style() != Qt::NoBrush)
+                        if (index.data(kMarkedRole).toBool())
                             out += QString("marked %1 %2 %3 %4\n").arg(handle).arg(id).arg(row + 1).arg(col + 1).toUtf8();
+                        if (int flag = index.data(kFlagRole).toInt())
+                            out += QString("flagged %1 %2 %3 %4 %5\n").arg(handle).arg(id).arg(row + 1).arg(col + 1)
+                                       .arg(flag == VAL_FLAG_BROKEN ? "broken" : "note").toUtf8();
                         QRect r = table->visualRect(index);
                         if (r.isValid() && table->viewport()->rect().contains(r))
                             out += QString("cell %1 %2 %3 %4 %5\n").arg(handle).arg(id).arg(row + 1).arg(col + 1)
@@ -847,6 +853,8 @@ void write_layout()
                         out += QString("item %1 %2 %3\n").arg(handle).arg(id).arg(rect_of(menu, menu->actionGeometry(action))).toUtf8();
         }
     }
+    if (QToolTip::isVisible())
+        out += QString("tooltip %1\n").arg(QToolTip::text().simplified()).toUtf8();
     if (out == last)
         return;
     last = out;

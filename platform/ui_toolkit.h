@@ -43,7 +43,11 @@ enum UiAttribute {
     ATTR_TOOLTIP_TEXT,    // controls: what shows when the mouse rests on it (text; its label too)
     ATTR_DIMMED,          // controls and menu items: shown greyed, taking no input
     ATTR_INTERVAL,        // timer controls: milliseconds between ticks (read only)
+    ATTR_FLAGGED,         // table cells: a rule the cell's value breaks, VAL_FLAG_*
 };
+inline constexpr int VAL_FLAG_NONE = 0;
+inline constexpr int VAL_FLAG_NOTE = 1;     // worth a look: tinted lightly
+inline constexpr int VAL_FLAG_BROKEN = 2;   // a rule broken: tinted strongly
 inline constexpr int VAL_NO_ZOOM = 0;
 inline constexpr int VAL_MAXIMIZE = 1;
 
@@ -148,9 +152,13 @@ int SetTableCellVal(int panel, int table, Point cell, const char *text);
 int GetTableCellVal(int panel, int table, Point cell, int *value);
 int GetTableCellVal(int panel, int table, Point cell, char *text, size_t size);   // a ring cell reads as its item text
 int SetTableCellValFromIndex(int panel, int table, Point cell, int index);
-// ATTR_MARKED; ATTR_TEXT_COLOR and ATTR_FILL_COLOR (0xRRGGBB, -1 for none).
+// ATTR_MARKED, ATTR_FLAGGED; ATTR_TEXT_COLOR and ATTR_FILL_COLOR (0xRRGGBB,
+// -1 for none); ATTR_TOOLTIP_TEXT (text: what the cell says of itself when
+// the mouse rests on it, beside a refused entry's own words).
 int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int value);
+int SetTableCellAttribute(int panel, int table, Point cell, int attribute, const char *text);
 int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *value);
+int GetTableCellAttribute(int panel, int table, Point cell, int attribute, char *text, size_t size);
 // Rows: count, added (index -1 appends; new cells as their columns want
 // them), removed, and scrolled into view.  Text columns ("text" in the
 // panel file) take text with SetTableCellVal and are not edited.

@@ -2,11 +2,14 @@
 // did not finish and see.
 #include "platform/ui_widgets_qt.h"
 
+#include "platform/number_text.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -23,17 +26,45 @@ namespace {
 
 QString sInvalidFormat = "%1 is outside the allowed range %2 - %3 and is not taken";
 
-constexpr int kLongestNumber = 12;   // longer digit strings are refused keystroke by keystroke
+// A whole number as typed (decimal, 0x1F00 or 1F00h), if the text is one.
+NumberText number_of(const QString &text, long long &value)
+{
+    return Number_Text_Parse(text.toStdString(), value);
+}
 
-// A whole number as typed, if the text is one.
 bool whole_number(const QString &text, long long &value)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > kLongestNumber)
-        return false;
-    bool ok = false;
-    value = t.toLongLong(&ok);
-    return ok;
+    return number_of(text, value) == NUMBER_WHOLE;
+}
+
+// What a cell says of itself: a refused entry's words, then a rule's.
+QString cell_tip(const QModelIndex &index, const QString &first = QString())
+{
+    QStringList parts;
+    for (const QString &part : {first, index.data(Qt::ToolTipRole).toString(), index.data(kRuleTipRole).toString()})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join('\n');
+}
+
+bool show_cell_tip(QHelpEvent *event, QAbstractItemView *view, const QString &tip)
+{
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+// A cell both changed and flagged keeps its change in sight: a strip of
+// the change's tint down its left edge.
+void draw_change_strip(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!index.data(kMarkedRole).toBool() || index.data(kFlagRole).toInt() == VAL_FLAG_NONE)
+        return;
+    QRect strip = option.rect;
+    strip.setWidth(std::min(5, strip.width()));
+    painter.fillRect(strip, Ui_Mark_Tint().darker(130));
 }
 
 void draw_refused_frame(QPainter &painter, const QRect &rect)
@@ -56,6 +87,32 @@ void Ui_Set_Invalid_Entry_Format(const QString &format)
 QString Ui_Invalid_Entry_Text(const QString &typed, int lo, int hi)
 {
     return sInvalidFormat.arg(typed.trimmed()).arg(lo).arg(hi);
+}
+
+// ---- tints ----
+
+QColor Ui_Mark_Tint()
+{
+    return QColor(0xFF, 0xE3, 0x9A);
+}
+
+QColor Ui_Note_Tint()
+{
+    return QColor(0xDC, 0xE8, 0xF5);
+}
+
+QColor Ui_Broken_Tint()
+{
+    return QColor(0xF6, 0xB8, 0xB8);
+}
+
+QBrush Ui_Cell_Fill(bool marked, int flag)
+{
+    if (flag == VAL_FLAG_BROKEN)
+        return QBrush(Ui_Broken_Tint());
+    if (flag == VAL_FLAG_NOTE)
+        return QBrush(Ui_Note_Tint());
+    return marked ? QBrush(Ui_Mark_Tint()) : QBrush();
 }
 
 // ---- number fields ----
@@ -109,20 +166,54 @@ void OrnSpinBox::commit_typed()
     finish();
 }
 
-QValidator::State OrnSpinBox::validate(QString &text, int &pos) const
+// The body of a field's text, without its prefix and suffix.
+QString OrnSpinBox::body_of(const QString &text) const
 {
-    QValidator::State state = QSpinBox::validate(text, pos);
-    if (state != QValidator::Invalid)
-        return state;
-    // A number outside the range stays as typed, to be shown as refused;
-    // the value keeps its last valid number.
     QString body = text;
-    if (body.startsWith(prefix()))
+    if (!prefix().isEmpty() && body.startsWith(prefix()))
         body.remove(0, prefix().size());
-    if (body.endsWith(suffix()))
+    if (!suffix().isEmpty() && body.endsWith(suffix()))
         body.chop(suffix().size());
+    return body;
+}
+
+QValidator::State OrnSpinBox::validate(QString &text, int &) const
+{
+    // Decimal or hex as the engineer writes it; a number outside the range
+    // stays as typed, to be shown as refused, the value keeping its last
+    // valid number.
     long long v = 0;
-    return whole_number(body, v) ? QValidator::Intermediate : QValidator::Invalid;
+    switch (number_of(body_of(text), v)) {
+    case NUMBER_WHOLE: return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    case NUMBER_PARTIAL: return QValidator::Intermediate;
+    case NUMBER_NONE: break;
+    }
+    return QValidator::Invalid;
+}
+
+int OrnSpinBox::valueFromText(const QString &text) const
+{
+    long long v = 0;
+    if (!whole_number(body_of(text), v) || v < minimum() || v > maximum())
+        return value();
+    return (int)v;
+}
+
+QString OrnSpinBox::textFromValue(int v) const
+{
+    if (hex_)
+        return "0x" + QString("%1").arg(v, 4, 16, QChar('0')).toUpper();
+    return QString::number(v);
+}
+
+void OrnSpinBox::set_hex(bool hex)
+{
+    if (hex_ == hex)
+        return;
+    hex_ = hex;
+    QSignalBlocker quiet(this);
+    setValue(value());
+    lineEdit()->setText(textFromValue(value()));
 }
 
 void OrnSpinBox::wheelEvent(QWheelEvent *event)
@@ -225,8 +316,17 @@ void IntDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
 void IntDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
+    draw_change_strip(*painter, option, index);
     if (index.data(kRefusedEntryRole).toBool())
         draw_refused_frame(*painter, option.rect);
+}
+
+bool IntDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                            const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid())
+        return show_cell_tip(event, view, cell_tip(index));
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QString RingDelegate::label_of(const QString &item) const
@@ -260,13 +360,17 @@ QString RingDelegate::displayText(const QVariant &value, const QLocale &) const
     return label_of(value.toString());
 }
 
+void RingDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    draw_change_strip(*painter, option, index);
+}
+
 bool RingDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                              const QModelIndex &index)
 {
-    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
-        QToolTip::showText(event->globalPos(), label_of(index.data().toString()), view);
-        return true;
-    }
+    if (event && event->type() == QEvent::ToolTip && index.isValid())
+        return show_cell_tip(event, view, cell_tip(index, label_of(index.data().toString())));
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
@@ -421,7 +525,9 @@ void Ui_Fit_Label_Text(QLabel *label)
     }
     if (label->font() != font)
         label->setFont(font);
-    QString tip = whole ? label->property("ornPlainTip").toString() : text;
+    // Cut: the whole text, then what the label says of itself.
+    QString plain = label->property("ornPlainTip").toString();
+    QString tip = whole || text == plain ? plain : plain.isEmpty() ? text : text + "\n\n" + plain;
     if (label->toolTip() != tip)
         label->setToolTip(tip);
 }

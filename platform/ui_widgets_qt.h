@@ -1,11 +1,16 @@
 // The toolkit's own number fields and rings: what the panel files call
 // QSpinBox and QComboBox is made as one of these.  They never change a value
 // on a wheel turn unless the user is working in them, a number field tells
-// when its finished entry changed the value (not on every step), and a
-// number typed outside the field's range is shown as invalid instead of
-// being cut to fit.  Only platform/ sources include this.
+// when its finished entry changed the value (not on every step), a number
+// is taken in decimal or hex ("0x1F00", "1F00h"), and a number typed
+// outside the field's range is shown as invalid instead of being cut to
+// fit.  Only platform/ sources include this.
 #pragma once
 
+#include "platform/ui_toolkit.h"
+
+#include <QBrush>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -36,8 +41,13 @@ public:
     // Flags (or clears) the field after looking at its text.
     void check_text();
 
+    // Shows the value in hex ("0x1F00") or decimal; either is taken as typed.
+    void set_hex(bool hex);
+
 protected:
     QValidator::State validate(QString &text, int &pos) const override;
+    int valueFromText(const QString &text) const override;
+    QString textFromValue(int value) const override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -45,10 +55,12 @@ protected:
 
 private:
     void finish();
+    QString body_of(const QString &text) const;
 
     int committed_ = 0;      // the value last set by the program or committed
     bool flagged_ = false;   // a number outside the range was typed
     QString plain_tip_;      // the tooltip while the field is valid
+    bool hex_ = false;       // the value shown in hex
 };
 
 class OrnComboBox : public QComboBox {
@@ -72,13 +84,27 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     int lo_, hi_;
 };
 
-// The item data role that marks a refused entry in a table cell.
+// Item data roles of a table cell: a refused entry; tinted as changed; a
+// rule its value breaks (VAL_FLAG_*); what it says of the rule.
 inline constexpr int kRefusedEntryRole = Qt::UserRole + 40;
+inline constexpr int kMarkedRole = Qt::UserRole + 42;
+inline constexpr int kFlagRole = Qt::UserRole + 43;
+inline constexpr int kRuleTipRole = Qt::UserRole + 44;
+
+// The tints of a changed value, of a note and of a broken rule.
+QColor Ui_Mark_Tint();
+QColor Ui_Note_Tint();
+QColor Ui_Broken_Tint();
+// A table cell's background as its marks want it: a broken rule, else a
+// note, else a change; none when it has none.
+QBrush Ui_Cell_Fill(bool marked, int flag);
 
 // Edits a ring column of a table with a combo box of the ring's items.
 // A cell holds the item itself ("03"); it is shown, and offered, with the
@@ -91,6 +117,7 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The whole label as the cell's tooltip: a narrow column cuts it.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;

@@ -61,7 +61,7 @@ TEST_F(Edits, EveryEditIsMarkedAndCountedUntilItIsWritten)
     EXPECT_EQ(changes(), "1 change not written");
     EXPECT_EQ(marked(MAIN_TX1_TIMEOUT), 1);
     EXPECT_EQ(marked(MAIN_TX1_INTERVAL), 0);
-    type_into_cell(MAIN_TX2_COMMANDS, 3, 4, "999");
+    type_into_cell(MAIN_TX2_COMMANDS, 3, 4, "99");
     EXPECT_EQ(changes(), "2 changes not written");
     EXPECT_EQ(cell_marked(MAIN_TX2_COMMANDS, 3, 4), 1);
     EXPECT_EQ(cell_marked(MAIN_TX2_COMMANDS, 3, 3), 0);
@@ -91,7 +91,7 @@ TEST_F(Edits, EveryEditIsMarkedAndCountedUntilItIsWritten)
     click(MAIN_READ_ALL);
     run_for(0.3);
     EXPECT_EQ(changes(), "") << "what was written is what the converter holds";
-    EXPECT_EQ(cell(MAIN_TX2_COMMANDS, 3, 4), 999);
+    EXPECT_EQ(cell(MAIN_TX2_COMMANDS, 3, 4), 99);
     EXPECT_EQ(std::string(Ui_Popup_Log()), "") << "nothing to ask about";
 }
 
@@ -214,8 +214,8 @@ TEST_F(Edits, AConfigurationSavedAndOpenedComesBackAsEditsNotWrites)
     std::string compared = Ui_Popup_Log();
     EXPECT_EQ(compared.rfind("Compare with device|", 0), 0u) << compared;
     for (const char *line : {"\ntx1.timeout: converter 1111, panel 4321\n",
-                             "|tx1.commands[2]: converter [52, 5, 516, 259], panel [77, 5, 516, 259]\n",
-                             "\ntx1.commands[5]: converter [55, 7, 1290, 262], panel [55, 0, 1290, 262]\n"})
+                             "|tx1.commands[2]: converter [52, 5, 516, 65280], panel [77, 5, 516, 65280]\n",
+                             "\ntx1.commands[5]: converter [55, 7, 1290, 45], panel [55, 0, 1290, 45]\n"})
         EXPECT_NE(compared.find(line), std::string::npos) << line << " in " << compared;
     EXPECT_EQ(sent(), 91u) << "a whole Read all, into nothing on the panel";
     EXPECT_EQ(value(gv.panel, MAIN_TX1_TIMEOUT), 4321);

@@ -61,9 +61,13 @@ TEST_F(MainPanel, WriteAllSendsEverySettingAndEveryRowAndReadsBackTheSame)
             SetTableCellVal(gv.panel, table, MakePoint(3, r), (r * 1637 + t) % 65536);
             SetTableCellVal(gv.panel, table, MakePoint(4, r), 65535 - r - t);
         }
+    // Counts no slave takes: sent only because the user says so.
+    Ui_Popup_Log();
+    Ui_Script_Answer("1");
     click(MAIN_WRITE_ALL);
     run_for(0.3);
     ASSERT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
+    EXPECT_EQ(std::string(Ui_Popup_Log()).rfind("Rows that break Modbus rules|", 0), 0u);
     EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 0);
 
     std::vector<std::string> expected = {write_frame(1, 3), write_frame(3, 1), write_frame(4, 3)};
@@ -82,6 +86,16 @@ TEST_F(MainPanel, WriteAllSendsEverySettingAndEveryRowAndReadsBackTheSame)
     rows(1, 8);
     for (auto [a, v] : {std::pair{10, 65535}, {11, 0}, {12, 500}, {13, 77}})
         expected.push_back(write_frame(a, v));
+    // Then each write read back, in the same order.
+    const size_t writes = expected.size();
+    for (size_t i = 0; i < writes; ++i) {
+        const std::string &w = expected[i];   // "01 06 00 AA ..."
+        bool row = w.size() > 30;
+        char f[40];
+        std::snprintf(f, sizeof f, "01 03 00 %s 00 %02X", w.substr(9, 2).c_str(),
+                      row ? std::stoi(w.substr(12, 2), nullptr, 16) + 1 : 1);
+        expected.push_back(frame(f));
+    }
     EXPECT_EQ(frames_since_connect(), expected);
 
     // Read all again: the panel shows what was written.
@@ -109,12 +123,15 @@ TEST_F(MainPanel, WriteAllFailuresSayWhatWentWrong)
 {
     // After first contact in mode 3 (92 requests), Write all sends: 93 mode,
     // 94-95 Tx1 baud and format, 96-135 Tx1 rows, 136-137 Tx2 baud and
-    // format, 138-177 Tx2 rows (index 4 is request 142), 178-181 the rest.
-    const struct { const char *fault; std::string status; size_t sent; } cases[] = {
-        {"none@94", "Write Error #FF0000", 2},
-        {"none@100", "Write Error #FF0000", 8},      // a row without a reply
-        {"exception=2@142", "Write Error #FF0000", 50},
-        {"echo@93", "Write Error #FF0000", 1},
+    // format, 138-177 Tx2 rows (index 4 is request 142), 178-181 the rest;
+    // then 182-270 read them back.
+    const struct { const char *fault; std::string status; size_t sent; const char *cause; } cases[] = {
+        {"none@94", "Write Error #FF0000", 2, "No reply "},
+        {"none@100", "Write Error #FF0000", 8, "No reply "},      // a row without a reply
+        {"exception=2@142", "Write Error #FF0000", 50, "The converter refused the request: exception 2"},
+        {"echo@93", "Write Error #FF0000", 1, ""},
+        {"none@183", "Write Error #FF0000", 91,
+         "The converter answered every write, but reading them back failed: No reply "},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -123,12 +140,53 @@ TEST_F(MainPanel, WriteAllFailuresSayWhatWentWrong)
         run_for(1.5);
         EXPECT_EQ(status(gv.panel, MAIN_STATUS), c.status);
         EXPECT_EQ(frames_since_connect().size(), c.sent);
+        EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind(c.cause, 0), 0u) << text(gv.panel, MAIN_DETAIL);
         EXPECT_EQ(attribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE), 1) << "left where it stopped";
         EXPECT_TRUE(port_free()) << "the port is closed after the action";
         Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
         settle();
         sim_.reset();
     }
+}
+
+TEST_F(MainPanel, AConverterThatAnswersEveryWriteButKeepsNothingIsAWriteError)
+{
+    // Rows whose function byte (7) the panel can only show as "N" made 0:
+    // what the panel writes back is then what the converter holds.
+    std::string extra;
+    for (int t = 1; t <= 2; ++t)
+        for (int r = 1; r <= 40; ++r)
+            if (kFunctionCycle[(r + t) % 7] == 7)
+                extra += "tx" + std::to_string(t) + "_row_" + std::to_string(r) + " = 00 00 00 00 00 00\n";
+    connect(extra, {"--fault", "forget"});
+    Ui_Simulate(gv.panel, MAIN_TX1_TIMEOUT, INPUT_SET_VALUE, 4321, 0);
+    Ui_Simulate(gv.panel, MAIN_TX2_INTERVAL, INPUT_SET_VALUE, 77, 0);
+    click(MAIN_WRITE_ALL);
+    run_for(0.3);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL),
+              "The converter answered every write but keeps other values: Tx1 TimeOut is 1111, written 4321; 1 more. "
+              "Compare with device lists them all.");
+    EXPECT_EQ(frames_since_connect().size(), 2 * 89u) << "each write, then each read back";
+    // The panel keeps what the user wants; what the converter holds is
+    // what was read back, so the two values are still changes.
+    EXPECT_EQ(value(gv.panel, MAIN_TX1_TIMEOUT), 4321);
+    EXPECT_EQ(text(gv.panel, MAIN_CHANGES), "2 changes not written");
+    EXPECT_EQ(attribute(gv.panel, MAIN_TX1_TIMEOUT, ATTR_MARKED), 1);
+    Ui_Popup_Log();
+    Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_COMPARE);
+    settle();
+    std::string compared = Ui_Popup_Log();
+    EXPECT_NE(compared.find("tx1.timeout: converter 1111, panel 4321\n"), std::string::npos) << compared;
+    EXPECT_NE(compared.find("tx2.interval: converter 4444, panel 77\n"), std::string::npos) << compared;
+
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
+    click(MAIN_WRITE_ALL);
+    run_for(0.3);
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("轉換器回應了每一筆寫入，但保存的值不同：Tx1 等待回覆 為 1111，寫入的是 4321；另有 1 項", 0),
+              0u)
+        << text(gv.panel, MAIN_DETAIL);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
 }
 
 TEST_F(MainPanel, TogglesInNoValidCombinationSendNothing)

@@ -89,8 +89,8 @@ protected:
 
 TEST_F(SafeWrites, WhatIsBeingTypedCountsForEveryWayOfStartingAnAction)
 {
-    // Row 2 of the Tx1 table holds 52 05 02 04 01 03 in the device, row 2 of
-    // Tx2 102 06 02 04 02 03.
+    // Row 2 of the Tx1 table holds 52 05 02 04 FF 00 in the device, row 2 of
+    // Tx2 102 06 02 04 00 52.
     const struct {
         const char *how;
         int field, row, column;   // a field, or a table cell when row > 0
@@ -100,9 +100,9 @@ TEST_F(SafeWrites, WhatIsBeingTypedCountsForEveryWayOfStartingAnAction)
     } cases[] = {
         {"Ctrl+W with a number typed in a field", MAIN_TX1_TIMEOUT, 0, 0, "4321", 'W', write_frame(10, 4321)},
         {"Ctrl+W with a number typed in a table cell", MAIN_TX1_COMMANDS, 2, 1, "77", 'W',
-         row_frame(5, 1, {77, 5, 2, 4, 1, 3})},
+         row_frame(5, 1, {77, 5, 2, 4, 0xFF, 0})},
         {"Ctrl+W with an address typed in a table cell", MAIN_TX2_COMMANDS, 2, 3, "4660", 'W',
-         row_frame(8, 1, {102, 6, 0x12, 0x34, 2, 3})},
+         row_frame(8, 1, {102, 6, 0x12, 0x34, 0, 82})},
         {"the mouse on Write all", MAIN_TX2_INTERVAL, 0, 0, "9", 0, write_frame(13, 9)},
     };
     connect(3);
@@ -129,7 +129,7 @@ TEST_F(SafeWrites, AMenuChoiceTakesTheCellBeingEdited)
     type_into_cell(MAIN_TX1_COMMANDS, 1, 1, "171");
     Ui_Script_Answer(path("tx1.txt").c_str());
     Ui_Simulate_Menu(gv.menu, MENUBAR_TX1_SAVE);
-    EXPECT_EQ(Read_Text_File(path("tx1.txt")).substr(0, 18), "AB\t04\t01\t02\t01\t02\t");
+    EXPECT_EQ(Read_Text_File(path("tx1.txt")).substr(0, 18), "AB\t04\t01\t02\t00\t29\t");
 }
 
 // ---- 2. the wheel, and the slave address ----

@@ -160,7 +160,7 @@ TEST_F(Session, EveryOperationTellsWhatItReadOrWroteAndHowItEnded)
         int exchanges;
     } cases[] = {
         {OP_READ_ALL, 80, EV_ROW, kReadsMode3},
-        {OP_WRITE_ALL, kWritesMode3, EV_WRITTEN, kWritesMode3},
+        {OP_WRITE_ALL, kWritesMode3, EV_WRITTEN, 2 * kWritesMode3},   // each write, then each read back
         {OP_READ_TABLE, 40, EV_ROW, 40},
         {OP_WRITE_ID, 1, EV_WRITTEN, 1},
         {OP_READ_BUFFER, 1, EV_BUFFER, 1},
@@ -212,7 +212,8 @@ TEST_F(Session, CancelStopsBetweenTwoExchangesAndSaysHowFarItGot)
         int total;
     } cases[] = {
         {OP_WRITE_ALL, 0, kWritesMode3}, {OP_WRITE_ALL, 1, kWritesMode3},  {OP_WRITE_ALL, 3, kWritesMode3},
-        {OP_WRITE_ALL, 23, kWritesMode3}, {OP_WRITE_ALL, 88, kWritesMode3}, {OP_READ_ALL, 5, kReadsMode3},
+        {OP_WRITE_ALL, 23, kWritesMode3}, {OP_WRITE_ALL, 88, kWritesMode3}, {OP_WRITE_ALL, 89, kWritesMode3},
+        {OP_WRITE_ALL, 120, kWritesMode3}, {OP_READ_ALL, 5, kReadsMode3},
         {OP_READ_ALL, 50, kReadsMode3},   {OP_READ_TABLE, 17, 40},
     };
     for (auto &c : cases) {
@@ -236,20 +237,82 @@ TEST_F(Session, CancelStopsBetweenTwoExchangesAndSaysHowFarItGot)
         }
         ASSERT_TRUE(until([](const SessionEvent &e) { return e.kind == EV_FINISHED; }));
         const SessionEvent end = last(EV_FINISHED);
-        // A cancel during the last exchange comes too late to stop anything.
-        EXPECT_EQ(end.result, end.done == c.total ? 1 : ORN_STOPPED);
+        // A cancel during the last exchange comes too late to stop anything
+        // (Write all reads back what it wrote after its last write).
+        const int exchanges = c.op == OP_WRITE_ALL ? 2 * c.total : c.total;
+        EXPECT_EQ(end.result, end.done == exchanges ? 1 : ORN_STOPPED);
         EXPECT_EQ(end.total, c.total);
         // The exchange under way when the cancel came ends; no other starts.
         EXPECT_GE(end.done, c.after);
         EXPECT_LE(end.done, c.after + 1);
         EXPECT_EQ(requests().size() - before, (size_t)end.done);
         if (c.op == OP_WRITE_ALL) {
-            EXPECT_EQ(count(EV_WRITTEN), end.done) << "every write that went through is told";
+            EXPECT_EQ(count(EV_WRITTEN), std::min(end.done, c.total)) << "every write that went through is told";
+            EXPECT_EQ(end.stage, end.done >= c.total ? 2 : 1) << "2: stopped while reading back";
         }
         EXPECT_EQ(Open_In_Other_Process(kCom), 0) << "the port is let go";
         // The session takes the next request at once.
         EXPECT_EQ(run(op(OP_READ_BUFFER)).result, 1);
     }
+}
+
+TEST_F(Session, WriteAllReadsBackWhatItWroteAndNamesWhatTheConverterDidNotKeep)
+{
+    // Every write answered as taken, nothing kept: the simulator's initial
+    // configuration stays (mode 3, Tx1 time-out 1000, its own rows).
+    device({"--fault", "forget"});
+    contact();
+    SessionRequest r = op(OP_WRITE_ALL);
+    r.config = changed();
+    size_t before = requests().size();
+    SessionEvent end = run(r);
+    EXPECT_EQ(end.result, ORN_NOT_KEPT);
+    EXPECT_EQ(end.stage, 2);
+    auto frames = requests();
+    ASSERT_EQ(frames.size() - before, 2u * kWritesMode3);
+    EXPECT_EQ(frames[before + kWritesMode3], To_Hex(With_Crc(Hex("01 03 00 01 00 01")))) << "the mode is read back first";
+    // What the converter holds, told as read (not to be shown as the user's).
+    int read_back = 0;
+    for (const SessionEvent &e : seen_)
+        read_back += (e.kind == EV_SETTING || e.kind == EV_ROW) && e.op == OP_WRITE_ALL;
+    EXPECT_EQ(read_back, kWritesMode3);
+    std::vector<std::string> keys;
+    for (const Difference &d : end.not_kept)
+        keys.push_back(d.key + ": " + d.from + " -> " + d.to);
+    ASSERT_GE(keys.size(), 8u);
+    EXPECT_EQ(keys[0], "tx1.baud: 3 -> 1");
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "tx1.timeout: 1000 -> 2500"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "tx1.commands[1]: [1, 3, 0, 10] -> [1, 3, 0, 1]"), keys.end());
+    EXPECT_EQ(Not_Kept_Words(end.not_kept, 0),
+              "The converter answered every write but keeps other values: Tx1 Baud rate is 3, written 1; " +
+                  std::to_string(keys.size() - 1) + " more. Compare with device lists them all.");
+
+    // A mode the converter did not keep: the rows of a port that is not
+    // master there cannot be read back, and say so once a table.
+    session_.reset();
+    sim_.reset();
+    device({"--fault", "forget"}, "mode = 0\n");   // both ports slaves
+    contact();
+    before = requests().size();
+    end = run(r);
+    EXPECT_EQ(end.result, ORN_NOT_KEPT);
+    keys.clear();
+    for (const Difference &d : end.not_kept)
+        keys.push_back(d.key + " " + std::to_string(d.row));
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "mode 0");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "tx1.commands -1"), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "tx2.commands -1"), 1);
+    EXPECT_EQ(requests().size() - before, kWritesMode3 + 9u) << "the 9 registers read back, no row of a slave port";
+
+    // A converter that keeps what it is sent: nothing to name.
+    sim_.reset();
+    device();
+    session_.reset();
+    contact();
+    end = run(r);
+    EXPECT_EQ(end.result, 1);
+    EXPECT_TRUE(end.not_kept.empty());
 }
 
 TEST_F(Session, CancelDuringFirstContactLeavesThePortClosed)

@@ -165,7 +165,7 @@ TEST_F(SessionWindow, ATableNeverReadFromThisConverterIsReadBeforeItCanBeWritten
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write OK #008000");
     EXPECT_EQ(std::string(Ui_Popup_Log()), "") << "nothing to ask: the table is this converter's";
     auto writes = sent();
-    ASSERT_EQ(writes.size(), 89u);
+    ASSERT_EQ(writes.size(), 2 * 89u) << "each write, then each read back";
     for (int r = 0; r < 40; ++r) {
         char f[64];
         std::snprintf(f, sizeof f, "01 06 00 05 %02X 07 03 00 %02X 00 02", r, r + 1);
@@ -222,9 +222,10 @@ TEST_F(SessionWindow, ReadAllWriteThemWritesAndThenReads)
     settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000");
     auto frames = sent();
-    ASSERT_EQ(frames.size(), 89u + 91u) << "Write all, then Read all";
+    ASSERT_EQ(frames.size(), 89u + 89u + 91u) << "Write all and its read back, then Read all";
     EXPECT_EQ(frames[88].rfind("01 06 00 0D", 0), 0u) << "the last write";
-    EXPECT_EQ(frames[89], frame("01 03 1F 00 00 01")) << "then the identification word";
+    EXPECT_EQ(frames[177], frame("01 03 00 0D 00 01")) << "the last read back";
+    EXPECT_EQ(frames[178], frame("01 03 1F 00 00 01")) << "then the identification word";
     EXPECT_EQ(value(gv.panel, MAIN_TX1_TIMEOUT), 4321) << "read back from the converter";
     EXPECT_EQ(text(gv.panel, MAIN_CHANGES), "");
 }

@@ -80,6 +80,8 @@ inline constexpr int MAIN_DETAIL          = 39;   // text: the cause of the last
 inline constexpr int MAIN_RECONNECT_TIMER = 40;   // repeating timer: looks for a lost converter
 inline constexpr int MAIN_CANCEL          = 41;   // button: stop the operation under way (shown while it runs; Escape)
 inline constexpr int MAIN_POLL_TEXT       = 42;   // text: how polling goes (the last read, or why it stopped)
+inline constexpr int MAIN_TX1_RULES       = 43;   // text under the Tx1 table: the Modbus rules its rows break
+inline constexpr int MAIN_TX2_RULES       = 44;   // text under the Tx2 table: the same for Tx2
 
 // Menu bar (MENUBAR): menus and items share one numbering.
 inline constexpr int MENUBAR_VCOM          = 2;    // menu "Virtual Com"

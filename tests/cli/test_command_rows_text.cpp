@@ -2,6 +2,7 @@
 // (from this program, a spreadsheet or a hand-typed list), and the line
 // and field named when it refuses.
 #include "config/command_rows_text.h"
+#include "platform/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ TEST(CommandRowsText, FormsThatPasteAndFormsThatAreRefused)
         {"semicolons", "5;4;256;32", 1, 0, 0, ""},
         {"spaces", "  5   4 256 32  ", 1, 0, 0, ""},
         {"hex numbers", "0x05\t04\t0x100\t0x20", 1, 0, 0, ""},
+        {"hex numbers as register maps write them", "05h\t04\t100h\t20H", 1, 0, 0, ""},
         {"the function with its name", "5\t04 Read input registers\t256\t32", 1, 0, 0, ""},
         {"the function with its Chinese name", "5\t04 讀取輸入暫存器\t256\t32", 1, 0, 0, ""},
         {"empty lines between", "\n5\t04\t256\t32\n\n5\t04\t256\t32\n\n", 2, 0, 0, ""},
@@ -72,6 +74,33 @@ TEST(CommandRowsText, FormsThatPasteAndFormsThatAreRefused)
     for (auto &r : rows)
         functions.push_back(r[1]);
     EXPECT_EQ(functions, (std::vector<int>{0, 0, 16, 16, 16}));
+}
+
+TEST(NumberText, DecimalAndBothHexFormsAndWhatIsNotANumberYet)
+{
+    const struct {
+        const char *typed;
+        NumberText kind;
+        long long value;
+    } cases[] = {
+        {"7936", NUMBER_WHOLE, 7936},      {"0x1F00", NUMBER_WHOLE, 7936},  {"0X1f00", NUMBER_WHOLE, 7936},
+        {"1F00h", NUMBER_WHOLE, 7936},     {"1f00H", NUMBER_WHOLE, 7936},   {" 0x10 ", NUMBER_WHOLE, 16},
+        {"10h", NUMBER_WHOLE, 16},         {"0", NUMBER_WHOLE, 0},          {"0h", NUMBER_WHOLE, 0},
+        {"-12", NUMBER_WHOLE, -12},        {"65535", NUMBER_WHOLE, 65535},  {"0xFFFFFFFFFF", NUMBER_WHOLE, 0xFFFFFFFFFF},
+        {"", NUMBER_PARTIAL, 0},           {"0x", NUMBER_PARTIAL, 0},       {"1F", NUMBER_PARTIAL, 0},
+        {"-", NUMBER_PARTIAL, 0},          {"h", NUMBER_NONE, 0},           {"0x1h", NUMBER_NONE, 0},
+        {"12g", NUMBER_NONE, 0},           {"-0x10", NUMBER_NONE, 0},       {"1 2", NUMBER_NONE, 0},
+        {"1234567890123", NUMBER_NONE, 0}, {"0x-1", NUMBER_NONE, 0},        {"+5", NUMBER_NONE, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        long long v = -777;
+        EXPECT_EQ(Number_Text_Parse(c.typed, v), c.kind);
+        if (c.kind == NUMBER_WHOLE)
+            EXPECT_EQ(v, c.value);
+        else
+            EXPECT_EQ(v, -777) << "no value for what is no number";
+    }
 }
 
 }  // namespace

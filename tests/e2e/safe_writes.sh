@@ -19,7 +19,7 @@ start_x
 state() {   # a converter in mode $1; further "name = value" lines follow
   printf 'mode = %s\nident = 0xE8A5\ndevice_id = 17\ntx1_baud = 5\ntx1_format = 2\ntx2_baud = 7\ntx2_format = 3\n' "$1"
   printf 'tx1_timeout = 1111\ntx1_interval = 2222\ntx2_timeout = 3333\ntx2_interval = 4444\n'
-  printf 'tx1_row_2 = 34 05 02 04 01 03\ntx1_row_4 = 36 10 04 08 01 05\n'
+  printf 'tx1_row_2 = 34 05 02 04 FF 00\ntx1_row_4 = 36 10 04 08 00 05\n'
   shift
   for line in "$@"; do echo "$line"; done
 }
@@ -47,6 +47,9 @@ for x in b:
         c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
 print(" ".join("%02X" % x for x in b + bytes([c & 0xFF, c >> 8])))' "$1"; }
 write_frame() { crc_frame "$(printf '010600%02X%04X' "$1" "$2")"; }
+# Write all has ended once it read back its last write (the Tx2 interval).
+last_read_back() { crc_frame 0103000D0001; }
+write_alls_ended() { sent_since "$1" | grep -cx "$(last_read_back)" || true; }
 
 # ---- the program's layout file ----
 main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE"; }
@@ -118,11 +121,12 @@ shot_name=2-typed
 type_into control $TX1_TIMEOUT 4321
 xdotool key ctrl+w
 until_true "sent_since $base | grep -qx '$(write_frame 10 4321)'" || fail "Ctrl+W did not write the typed 4321: $(sent_since $base | grep '^01 06 00 0A' || true)"
+until_true '[ "$(write_alls_ended $base)" = 1 ]' || fail "the first Write all did not end"
 edit_cell $TX1_COMMANDS 2 1 77
 xdotool key ctrl+w
-row=$(crc_frame 01060005014D0502040103)
+row=$(crc_frame 01060005014D050204FF00)
 until_true "sent_since $base | grep -qx '$row'" || fail "Ctrl+W did not write the cell being edited"
-until_true "[ \$(sent_since $base | grep -cx '$(write_frame 13 4444)') = 2 ]" || fail "the second Write all did not end"
+until_true '[ "$(write_alls_ended $base)" = 2 ]' || fail "the second Write all did not end"
 shot 2-typed-then-ctrl-w
 pass "typed, then Ctrl+W: the typed values are written"
 
@@ -137,7 +141,7 @@ sleep 1
 grep -q '^device_id = 17$' "$work/device.txt" || fail "the device ID changed"
 shot 3-after-wheel-turns
 xdotool key ctrl+w
-until_true "sent_since $base | grep -qx '$(write_frame 13 4444)'" || fail "Write all did not end"
+until_true '[ "$(write_alls_ended $base)" = 1 ]' || fail "Write all did not end"
 for reg_value in "3 5" "4 2" "6 7" "7 3"; do
   sent_since $base | grep -qx "$(write_frame $reg_value)" || fail "register $reg_value: a ring moved under the wheel"
 done
@@ -172,8 +176,8 @@ until_true "layout_has '^refused $(main_handle) $TX1_TIMEOUT\$'" || fail "70000 
 shot 6-refused-entries
 base=$(requests)
 xdotool key ctrl+w
-until_true "sent_since $base | grep -qx '$(write_frame 13 4444)'" || fail "Write all did not end"
-sent_since $base | grep -q '^01 06 00 05 03 36 10 04 08 01 05 ' || fail "the refused 300 reached the converter: $(sent_since $base | grep '^01 06 00 05 03' || true)"
+until_true '[ "$(write_alls_ended $base)" = 1 ]' || fail "Write all did not end"
+sent_since $base | grep -q '^01 06 00 05 03 36 10 04 08 00 05 ' || fail "the refused 300 reached the converter: $(sent_since $base | grep '^01 06 00 05 03' || true)"
 sent_since $base | grep -qx "$(write_frame 10 4321)" || fail "the refused 70000 reached the converter"
 pass "numbers outside their range are refused, and the shown ones written"
 
@@ -189,7 +193,7 @@ grep -q "^ring $(main_handle) $TX1_BAUD whole code 300\$" "$ORN_LAYOUT_FILE" ||
 shot 7-code-300
 base=$(requests)
 xdotool key ctrl+w
-until_true "sent_since $base | grep -qx '$(write_frame 13 4444)'" || fail "Write all did not end"
+until_true '[ "$(write_alls_ended $base)" = 1 ]' || fail "Write all did not end"
 sent_since $base | grep -qx "$(write_frame 3 300)" || fail "code 300 was not written back as 300"
 pass "\"code 300\" shown whole and written back as 300"
 
@@ -254,7 +258,7 @@ done
 kill -0 "$program" || fail "Exit went on after Cancel"
 [ "$(requests)" = "$base" ] || fail "a cancelled action still sent $(sent_since $base)"
 xdotool key ctrl+w
-until_true "sent_since $base | grep -qx '$(write_frame 13 4444)'" || fail "Write all did not end"
+until_true '[ "$(write_alls_ended $base)" = 1 ]' || fail "Write all did not end"
 sent_since $base | grep -qx "$(write_frame 10 2468)" || fail "the edit was lost after Cancel"
 until_true "layout_has '^text $h 38 *\$'" || fail "Write all did not clear the count"
 layout_has "^marked $h " && fail "Write all did not clear the marks"

@@ -23,10 +23,15 @@ constexpr int kCom = 230;
 const int kFunctionCycle[] = {0, 3, 4, 5, 6, 16, 7};   // 7 is no function the ring knows
 const char *const kRingOf[] = {"N", "03", "04", "05", "06", "10", "N"};
 
-// Row r of table t in the device's state.
+// Row r of table t in the device's state: every byte tells its table and
+// row, and every row keeps Modbus rules (counts up to 120, a coil switched
+// on with FF00).
 inline std::vector<int> device_row(int table, int r)
 {
-    return {r + table * 50, kFunctionCycle[(r + table) % 7], r, 2 * r, table, r + 1};
+    int function = kFunctionCycle[(r + table) % 7];
+    if (function == 5)
+        return {r + table * 50, 5, r, 2 * r, 0xFF, 0x00};
+    return {r + table * 50, function, r, 2 * r, 0, table * 40 + r};
 }
 
 inline int device_word(int i) { return (i * 131 + 7) % 65536 - 32768; }

@@ -216,6 +216,7 @@ void apply_fault(const DevsimFault *fault, const uint8_t *request, size_t reques
         }
         break;
     case FAULT_IDENT:
+    case FAULT_FORGET:
         break;
     }
     out.chunks.push_back({0, reply});
@@ -302,7 +303,13 @@ DevsimReply Devsim_Handle(Devsim &sim, const uint8_t *frame, size_t length, doub
         bool wrong_ident = fault && fault->kind == FAULT_IDENT;
         reply = handle_read(sim.state, {3, frame[2] * 256 + frame[3], frame[4] * 256 + frame[5]}, wrong_ident);
     } else if (function == 6 && (length == 8 || length == 13)) {
-        reply = handle_write(sim.state, frame, length, out.state_changed);
+        if (fault && fault->kind == FAULT_FORGET) {
+            DevsimState kept = sim.state;   // answered as taken, and forgotten
+            bool changed = false;
+            reply = handle_write(kept, frame, length, changed);
+        } else {
+            reply = handle_write(sim.state, frame, length, out.state_changed);
+        }
     } else {
         reply = exception_reply(function, 1);
     }
@@ -317,6 +324,7 @@ bool Devsim_Parse_Fault(const std::string &text, DevsimFault &fault, std::string
         {"exception", FAULT_EXCEPTION}, {"short", FAULT_SHORT}, {"ident", FAULT_IDENT},
         {"delay", FAULT_DELAY}, {"pieces", FAULT_PIECES}, {"noise", FAULT_NOISE}, {"echo", FAULT_ECHO},
         {"count", FAULT_COUNT}, {"paced", FAULT_PACED}, {"late", FAULT_LATE}, {"twice", FAULT_TWICE},
+        {"forget", FAULT_FORGET},
     };
     fault = DevsimFault{};
     std::string body = text, when;

@@ -44,6 +44,7 @@ enum DevsimFaultKind {
     FAULT_PACED,       // "paced=baud[,ms]": byte by byte at a real line speed, after ms of turnaround
     FAULT_LATE,        // "late=ms": the reply after ms, when the master has given up on it
     FAULT_TWICE,       // "twice[=ms]": the reply, and the same again ms later (0)
+    FAULT_FORGET,      // "forget": a write answered as taken, and nothing kept
 };
 
 struct DevsimFault {

@@ -106,7 +106,8 @@ void Devsim_Usage(FILE *to, bool for_port)
         "                   or from the N-th on; always without @).  KIND: none,\n"
         "                   crc_lo, crc_hi, exception[=code], short[=bytes], ident,\n"
         "                   delay=ms, pieces[=gap ms], noise[=ms], echo, count=n,\n"
-        "                   paced=baud[,turnaround ms], late=ms, twice[=gap ms]\n"
+        "                   paced=baud[,turnaround ms], late=ms, twice[=gap ms],\n"
+        "                   forget (writes answered as taken, nothing kept)\n"
         "  --faults FILE    faults from a file, one FAULT per line\n"
         "  -h, --help       print this help and exit\n",
         to);
