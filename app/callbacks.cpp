@@ -6,6 +6,7 @@
 #include "menu/config_menu.h"
 #include "menu/orn_menu.h"
 #include "panel/failures.h"
+#include "panel/offline.h"
 #include "panel/orn_panel_fun.h"
 #include "panel/session_view.h"
 #include "panel/views.h"
@@ -23,7 +24,8 @@ static const UiCallbackEntry kCallbacks[] = {
     CONTROL_CB(Write_F),     CONTROL_CB(Read_F),         CONTROL_CB(Read_data_buf_F),
     CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(Buffer_F),           CONTROL_CB(T_W_PARA_F),
     CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
-    CONTROL_CB(Status_F),    CONTROL_CB(Cancel_F),
+    CONTROL_CB(Status_F),    CONTROL_CB(Cancel_F),       CONTROL_CB(Scan_Open_Config_F),
+    CONTROL_CB(Scan_New_Config_F),
     PANEL_CB(Traffic_Panel_F), CONTROL_CB(Traffic_Pause_F), CONTROL_CB(Traffic_Clear_F),
     CONTROL_CB(Traffic_Filter_F), CONTROL_CB(Traffic_Save_F),
     PANEL_CB(Bufwin_Panel_F), CONTROL_CB(Bufwin_Format_F), CONTROL_CB(Bufwin_Export_F),
@@ -33,7 +35,7 @@ static const UiCallbackEntry kCallbacks[] = {
     MENU_CB(load_F),         MENU_CB(clear_F),           MENU_CB(Contents_F),
     MENU_CB(lang_F),         MENU_CB(Open_Config_F),     MENU_CB(Save_Config_F),
     MENU_CB(Compare_Config_F), MENU_CB(Reconnect_F),     MENU_CB(Details_F),
-    MENU_CB(View_Traffic_F),   MENU_CB(View_Buffer_F),
+    MENU_CB(View_Traffic_F),   MENU_CB(View_Buffer_F),   MENU_CB(Connect_F),      MENU_CB(View_Dark_F),
 };
 
 void App_Register_Callbacks()

@@ -7,6 +7,7 @@
 #include "lang/help_topics.h"
 #include "panel/edits.h"
 #include "panel/session_view.h"
+#include "panel/views.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
@@ -48,6 +49,7 @@ int App_Start()
     if (gv.buffer_panel < 0)
         return report_load_failure();
     gv.menu = GetPanelMenuBar(gv.panel);
+    Views_Recall_Theme();
     Session_View_Start();
     SetCtrlVal(gv.scan, SCAN_MODE, Recalled_Maximise());
     Scan_Form_initial();
@@ -157,7 +159,11 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
 {
     if (event == EVENT_KEYPRESS && data1 == VAL_ESC_VKEY)
         Ask_Cancel();   // stops first contact
-    if (event == EVENT_CLOSE) {
+    if (event == EVENT_CLOSE && gv.keep_panel && !Session_Busy()) {
+        // Connect... not taken up: back to the main panel as it was.
+        gv.keep_panel = false;
+        HidePanel(gv.scan);
+    } else if (event == EVENT_CLOSE) {
         DiscardPanel(gv.scan);
         gv.quit = 1;
     }

@@ -53,6 +53,11 @@ constexpr Bilingual kScanTexts[] = {
      {"Every serial port that can be opened now is listed. Click the port of the converter (its USB virtual COM "
       "port) to connect to it.",
       "這裡列出目前可以開啟的每個序列埠。按一下轉換器的序列埠（它的 USB 虛擬 COM 埠）即可連線。"}},
+    {SCAN_OFFLINE_TEXT, {"No converter at hand:", "手邊沒有轉換器："}},
+};
+constexpr Bilingual kScanButtons[] = {
+    {SCAN_OPEN_CONFIG, {"Open configuration...", "開啟設定檔..."}},
+    {SCAN_NEW_CONFIG, {"New configuration", "新增設定"}},
 };
 constexpr const char *kScanTitle[2] = {"ORN Config - Scan", "ORN Config - 掃描"};
 constexpr const char *kScanMaximise[2] = {"Maximise the main window", "主視窗最大化"};
@@ -76,7 +81,9 @@ constexpr Bilingual kItems[] = {
     {MENUBAR_FILE_OPEN, {"Open configuration...", "開啟設定檔..."}},
     {MENUBAR_VIEW_TRAFFIC, {"Traffic monitor", "通訊監看"}},
     {MENUBAR_VIEW_BUFFER, {"Data buffer window", "內存資料視窗"}},
+    {MENUBAR_VIEW_DARK, {"Dark theme", "深色主題"}},
     {MENUBAR_VCOM_RECONNECT, {"Reconnect", "重新連線"}},
+    {MENUBAR_VCOM_CONNECT, {"Connect...", "連線..."}},
     {MENUBAR_VCOM_DETAILS, {"Show details", "顯示詳細資料"}},
     {MENUBAR_FILE_SAVE, {"Save configuration...", "儲存設定檔..."}},
     {MENUBAR_FILE_COMPARE, {"Compare with device", "與轉換器比較"}},
@@ -154,6 +161,11 @@ const WindowTip kWindowTips[] = {
     {&gv.scan, SCAN_MODE, {"Open the main window maximised once the port is picked", "選好序列埠後，以最大化開啟主視窗"}},
     {&gv.scan, SCAN_RESCAN,
      {"Look for serial ports again, after plugging the converter in", "插上轉換器後，重新尋找序列埠"}},
+    {&gv.scan, SCAN_OPEN_CONFIG,
+     {"Open a configuration file on the main panel without a converter: edit it, save it, connect later",
+      "不連線轉換器，在主面板開啟設定檔：可編輯、存檔，稍後再連線"}},
+    {&gv.scan, SCAN_NEW_CONFIG,
+     {"Start a new configuration on the main panel without a converter", "不連線轉換器，在主面板建立新設定"}},
     {&gv.traffic_panel, TRAFFIC_TABLE,
      {"Every exchange with the converter: time, direction, bytes and their meaning; failures in red",
       "與轉換器的每次交換：時間、方向、位元組與其意義；失敗以紅色顯示"}},
@@ -309,6 +321,24 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
      "轉換器回應了每一筆寫入；讀回已停止，因此未確認它保存的內容。「讀取全部」可顯示它目前保存的值。"},
     {"The converter answered every write, but reading them back failed: %s",
      "轉換器回應了每一筆寫入，但讀回失敗：%s"},
+    {"new configuration", "新設定"},
+    {"%s (offline)", "%s（離線）"},
+    {"Offline", "離線"},
+    {"No converter is connected: what the panel shows is kept in a file with File > Save configuration. Virtual "
+     "Com > Connect... reads a converter and marks what differs; Write all then writes the panel's values.",
+     "尚未連線轉換器：面板上的設定可用「檔案 > 儲存設定檔」存入檔案。「虛擬接口 > 連線...」會讀取轉換器並標示不同之處；"
+     "之後按「寫入全部」即寫入面板上的值。"},
+    {"Pick the converter to connect to. The main panel keeps what it shows: what differs from the converter is "
+     "marked, and Write all writes it. Close this window to go back to the panel.",
+     "選擇要連線的轉換器。主面板會保留目前的內容：與轉換器不同之處會標示出來，按「寫入全部」即寫入。關閉此視窗可回到面板。"},
+    {"Connected on %s. The panel kept its values: what differs from the converter is marked; Write all writes it.",
+     "已在 %s 連線。面板保留了原有的值：與轉換器不同之處已標示；按「寫入全部」即寫入。"},
+    {"1 change not saved", "1 項變更尚未存檔"},
+    {"%d changes not saved", "%d 項變更尚未存檔"},
+    {"Changes not saved", "變更尚未存檔"},
+    {"The panel holds changes that are not saved to a file: %d.\n\nSave them, discard them, or cancel?",
+     "面板上有尚未存檔的變更：%d 項。\n\n要存檔、捨棄，還是取消？"},
+    {"Save them", "存檔"},
 };
 
 }  // namespace
@@ -420,6 +450,8 @@ void language_Trans(int lang)
         SetPanelAttribute(gv.scan, ATTR_TITLE, kScanTitle[lang]);
         SetCtrlAttribute(gv.scan, SCAN_MODE, ATTR_LABEL_TEXT, kScanMaximise[lang]);
         SetCtrlAttribute(gv.scan, SCAN_RESCAN, ATTR_LABEL_TEXT, kScanRescan[lang]);
+        for (const Bilingual &b : kScanButtons)
+            SetCtrlAttribute(gv.scan, b.id, ATTR_LABEL_TEXT, b.text[lang]);
         SetCtrlAttribute(gv.scan, SCAN_STATUS, ATTR_LABEL_TEXT, kScanStatus[lang]);
         SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_LABEL_TEXT, Lang_Text(TEXT_CANCEL, lang));
         SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_CANCEL_TIP, lang));

@@ -121,6 +121,17 @@ enum LangText {
     TEXT_RULES_NOTHING_WRITTEN,
     TEXT_READ_BACK_STOPPED,   // Write all's writes went through; reading them back was stopped
     TEXT_READ_BACK_FAILED,    // %s why reading them back failed
+    TEXT_NEW_CONFIG_NAME,     // the title's name of a configuration never saved
+    TEXT_OFFLINE_TITLE,       // %s the file's name: the main panel's title while offline
+    TEXT_OFFLINE_STATUS,
+    TEXT_OFFLINE_NOTE,        // what offline means and how to go on
+    TEXT_CONNECT_HINT,        // the scan panel's hint for Connect...
+    TEXT_CONNECTED_KEEPS,     // %s the port: the panel kept its values on connecting
+    TEXT_UNSAVED_ONE,         // the count of changes while offline
+    TEXT_UNSAVED_MANY,        // %d
+    TEXT_UNSAVED_TITLE,       // the question before an action drops them
+    TEXT_UNSAVED_QUESTION,    // %d
+    TEXT_SAVE_THEM,
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -3,9 +3,9 @@
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "lang/lang_api.h"
-#include "ui/dialog_folder.h"
 #include "panel/config_view.h"
 #include "panel/edits.h"
+#include "panel/offline.h"
 #include "panel/orn_panel_fun.h"
 #include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
@@ -18,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kPathMax = 4096;
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
@@ -48,49 +46,29 @@ std::string lines_of(const std::vector<std::string> &lines)
 
 void Save_Config_F(int, int, void *, int)
 {
-    Configuration c = Panel_Take_Configuration();
-    if (!Mode_Known(c.mode)) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text(TEXT_CONFIG_NO_MODE));
-        return;
-    }
-    DialogFolder folder(FolderKind::configurations);
-    char path[kPathMax];
-    if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_SAVE_CONFIG_TITLE), VAL_SAVE_BUTTON, 0, 0, 1, 1, path,
-                         sizeof path))
-        return;
-    folder.chosen(path);
-    std::string file = path, error;   // the dialog added ".json" to a name without a suffix
-    if (Config_Save_File(file, c, error))
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, format(TEXT_CONFIG_SAVED, file_name_of(file)).c_str());
-    else
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, format(TEXT_CONFIG_NOT_SAVED, error).c_str());
+    Panel_Save_Configuration();
 }
 
 namespace {
 
 void open_config()
 {
-    DialogFolder folder(FolderKind::configurations);
-    char path[kPathMax];
-    if (!FileSelectPopup("", "*.json", "*.json", text(TEXT_OPEN_CONFIG_TITLE), VAL_LOAD_BUTTON, 0, 0, 1, 0, path,
-                         sizeof path))
-        return;
-    folder.chosen(path);
     Configuration c;
-    std::string error;
+    std::string path;
     std::vector<std::string> remarks;
-    if (!Config_Load_File(path, c, error, remarks)) {
-        MessagePopup(text(TEXT_OPEN_CONFIG_TITLE), format(TEXT_CONFIG_NOT_OPENED, error).c_str());
+    if (!Panel_Load_Configuration(c, path, remarks))
         return;
+    if (gv.offline) {
+        Offline_Show(c, path);   // another file, still without a converter
+    } else {
+        // The device's own (the identification, its slave address) stay the
+        // device's: a file does not change them on the panel.
+        Panel_Show_Configuration(c);
+        if (!Show_Mode_Warning_For(c.mode))
+            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
+        Edits_Refresh();
     }
-    // The device's own (the identification, its slave address) stay the
-    // device's: a file does not change them on the panel.
-    Panel_Show_Configuration(c);
-    if (!Show_Mode_Warning_For(c.mode))
-        Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
-    Edits_Refresh();
-    if (!remarks.empty())
-        TextPopup(text(TEXT_CONFIG_REMARKS), lines_of(remarks).c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+    Panel_Show_Remarks(remarks);
 }
 
 // The converter, as just read, against the panel.

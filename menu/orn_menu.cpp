@@ -6,6 +6,7 @@
 #include "ui/status_text.h"
 #include "panel/command_row.h"
 #include "panel/edits.h"
+#include "panel/offline.h"
 #include "panel/failures.h"
 #include "panel/views.h"
 #include "menu/command_files.h"
@@ -113,5 +114,6 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     Text_File_Replace(Data_File("Lang_type.txt").c_str(), std::to_string(lang));
     gv.lang = lang;
     Edits_Refresh();   // the count in the new language
+    Offline_Language();
     Views_Language();
 }

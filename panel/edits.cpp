@@ -3,6 +3,7 @@
 #include "config/device_model.h"
 #include "lang/lang_api.h"
 #include "panel/config_view.h"
+#include "panel/offline.h"
 #include "panel/row_rules.h"
 #include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
@@ -25,10 +26,11 @@ void mark(int control, bool on)
 void show_count(int n)
 {
     char text[96] = "";
+    // Offline, the changes are against the file.
     if (n == 1)
-        std::snprintf(text, sizeof text, "%s", Lang_Text(TEXT_CHANGES_ONE, gv.lang));
+        std::snprintf(text, sizeof text, "%s", Lang_Text(gv.offline ? TEXT_UNSAVED_ONE : TEXT_CHANGES_ONE, gv.lang));
     else if (n > 1)
-        std::snprintf(text, sizeof text, Lang_Text(TEXT_CHANGES_MANY, gv.lang), n);
+        std::snprintf(text, sizeof text, Lang_Text(gv.offline ? TEXT_UNSAVED_MANY : TEXT_CHANGES_MANY, gv.lang), n);
     Set_Status(gv.panel, MAIN_CHANGES, kChangesColor, text);
 }
 
@@ -85,6 +87,16 @@ void Edits_Resolve(std::function<void()> then, bool can_write)
         return;
     }
     char question[512];
+    if (gv.offline) {
+        // No converter to write them to: they are saved to the file, or dropped.
+        std::snprintf(question, sizeof question, Lang_Text(TEXT_UNSAVED_QUESTION, gv.lang), n);
+        int choice = GenericMessagePopup(Lang_Text(TEXT_UNSAVED_TITLE, gv.lang), question,
+                                         Lang_Text(TEXT_SAVE_THEM, gv.lang), Lang_Text(TEXT_DISCARD, gv.lang),
+                                         Lang_Text(TEXT_CANCEL, gv.lang));
+        if (choice == 2 || (choice == 1 && Panel_Save_Configuration(gv.offline_file)))
+            then();
+        return;
+    }
     std::snprintf(question, sizeof question, Lang_Text(TEXT_DISCARD_QUESTION, gv.lang), n);
     const char *write = can_write ? Lang_Text(TEXT_WRITE_THEM, gv.lang) : "";
     int choice = GenericMessagePopup(Lang_Text(TEXT_DISCARD_TITLE, gv.lang), question, write,

@@ -16,5 +16,6 @@ int Edits_Refresh();
 // them / Discard / Cancel".  then runs when the action may go on: at once
 // when there is nothing to lose or on Discard, once Write all went through
 // on Write them; never on Cancel or when the write failed (its status says
-// why).  can_write false offers only Discard and Cancel.
+// why).  can_write false offers only Discard and Cancel.  Offline, the
+// changes are against the file: "Save them" saves it.
 void Edits_Resolve(std::function<void()> then, bool can_write = true);

@@ -7,6 +7,7 @@
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
+#include "panel/offline.h"
 #include "panel/orn_rw_api.h"
 #include "panel/session_view.h"
 #include "panel/table_menus.h"
@@ -34,6 +35,8 @@ void Return_To_Scan()
     // the scan may open every port, that one too.
     Ask_Release([] {
         gv.lost = false;
+        gv.keep_panel = false;
+        Offline_End();   // a file shown offline is left with the panel
         Remember_Window(gv.panel);
         HidePanel(gv.panel);
         Scan_Form_initial();
@@ -74,7 +77,7 @@ void M_scan_F(int /*menubar*/, int /*item*/, void * /*callback_data*/, int /*pan
 
 int Read_F(int, int, int event, void *, int, int)
 {
-    if (event != EVENT_COMMIT || Session_Busy())
+    if (event != EVENT_COMMIT || Session_Busy() || gv.offline)
         return 0;
     // Read all puts the converter's values on the panel: edits not written
     // are the user's to keep, write or drop first, once the converter is
@@ -88,7 +91,7 @@ int Read_F(int, int, int event, void *, int, int)
 
 int Write_F(int, int, int event, void *, int, int)
 {
-    if (event == EVENT_COMMIT && !Session_Busy())
+    if (event == EVENT_COMMIT && !Session_Busy() && !gv.offline)
         Write_all_Paras();
     return 0;
 }

@@ -26,6 +26,10 @@ int Read_data_buf_F(int panel, int control, int event, void * /*callback_data*/,
         return 0;
     int on = 0;
     GetCtrlVal(panel, control, &on);
+    if (gv.offline) {
+        SetCtrlVal(panel, control, 0);   // no converter to poll
+        return 0;
+    }
     // The session polls at the buffer timer's interval, pausing for every
     // operation; a tick that fails switches the toggle off and says why.
     Ask_Polling(on != 0);

@@ -7,6 +7,7 @@
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
+#include "panel/offline.h"
 #include "panel/orn_panel_fun.h"
 #include "panel/row_rules.h"
 #include "panel/views.h"
@@ -42,6 +43,7 @@ struct View {
     // ended: a table still showing them is the converter's (or the empty
     // panel's), not the user's.
     std::array<std::array<CommandRow, CONFIG_ROWS>, 3> rows_after_read{};
+    std::array<bool, 3> rows_known{};   // [port]: rows_after_read holds such a read
 };
 View sView;
 
@@ -92,12 +94,6 @@ void set_poll_text(int color, const std::string &t, const std::string &whole = "
 
 // ---- while an operation runs ----
 
-// What would touch the converter.  (The Master/Slave toggles stay: a table
-// to read for a port switched to master is read once the operation ends.)
-constexpr int kMainControls[] = {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_DEVICE_ID};
-constexpr int kMainItems[] = {MENUBAR_FILE_OPEN, MENUBAR_FILE_COMPARE, MENUBAR_VCOM_SCAN, MENUBAR_VCOM_RECONNECT,
-                              MENUBAR_TX1_LOAD, MENUBAR_TX1_CLEAR, MENUBAR_TX2_LOAD, MENUBAR_TX2_CLEAR};
-
 // An operation that shows its progress and can be stopped.
 bool shows_progress(SessionOp op)
 {
@@ -112,10 +108,7 @@ void show_busy(SessionOp op, bool busy)
         SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_VISIBLE, busy);
         return;
     }
-    for (int c : kMainControls)
-        SetCtrlAttribute(gv.panel, c, ATTR_DIMMED, busy);
-    for (int i : kMainItems)
-        SetMenuBarAttribute(gv.menu, i, ATTR_DIMMED, busy);
+    Offline_Show_Actions(busy);
     SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_VISIBLE, busy && shows_progress(op));
 }
 
@@ -156,8 +149,10 @@ void note_rows_after_read(int only_port = 0)
 {
     Configuration shown = Panel_Take_Configuration();
     for (int port = 1; port <= 2; ++port)
-        if (!only_port || port == only_port)
+        if (!only_port || port == only_port) {
             sView.rows_after_read[(size_t)port] = Port_Of(shown, port).commands;
+            sView.rows_known[(size_t)port] = true;
+        }
 }
 
 void progress_done(int panel, int control)
@@ -211,14 +206,24 @@ void contact_finished(const SessionEvent &e)
     Remember_Port(Port_Line(gv.port));
     Model_Read_All_Done(gv.model);
     gv.lost = false;
+    const bool kept = gv.keep_panel;   // Connect...: the panel keeps its values
+    gv.keep_panel = false;
+    gv.tables_from_file = kept && gv.tables_from_file;
+    Offline_End();
     Clear_Failure();
     SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0);   // what an earlier converter left
     set_poll_text(kQuietColor, "");
     SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
-    if (!Show_Mode_Warning())
+    if (kept) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
-    note_rows_after_read();
-    Edits_Refresh();   // a new converter: nothing on the panel is an edit
+        Show_Note(formatted(TEXT_CONNECTED_KEEPS, Port_Words(gv.port)));
+        sView.rows_known = {false, false, false};   // the rows on the panel are the user's
+    } else {
+        if (!Show_Mode_Warning())
+            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
+        note_rows_after_read();
+    }
+    Edits_Refresh();   // a new converter: what differs from it is an edit
     SetCtrlAttribute(scan, SCAN_PROGRESS, ATTR_VISIBLE, 0);
     HidePanel(scan);
     Set_Status(scan, SCAN_STATUS, VAL_BLACK, "...");
@@ -242,8 +247,10 @@ void read_finished(const SessionEvent &e)
         Clear_Failure();
         if (sView.compare || !Show_Mode_Warning())
             Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
-        if (!sView.compare)
+        if (!sView.compare) {
             note_rows_after_read();
+            gv.tables_from_file = false;   // the converter's own tables are on the panel now
+        }
     } else {
         show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Read_Words(e.done, e.total, gv.lang));
     }
@@ -400,7 +407,7 @@ void apply(const SessionEvent &e)
 {
     // Values read for Compare, or read back after Write all, are what the
     // converter holds: the panel keeps showing the user's.
-    bool on_panel = !sView.compare && e.op != OP_WRITE_ALL;
+    bool on_panel = !sView.compare && e.op != OP_WRITE_ALL && !(sView.op == OP_FIRST_CONTACT && gv.keep_panel);
     switch (e.kind) {
     case EV_STARTED:
         if (sView.op == OP_NONE) {
@@ -426,8 +433,8 @@ void apply(const SessionEvent &e)
         break;
     case EV_IDENT:
         gv.model.held.ident = e.value;
-        if (on_panel)
-            Panel_Show_Ident(e.value);
+        if (!sView.compare)
+            Panel_Show_Ident(e.value);   // the converter's own, whatever the panel keeps
         break;
     case EV_SETTING: {
         if (e.setting < 0 || e.setting >= kSettingCount)
@@ -598,7 +605,8 @@ int Ask_Write_All(AfterOperation then)
     }
     // A table the converter never showed us is sent only when the user says so.
     for (int port = 1; port <= 2; ++port) {
-        if (Mode_Role(r.config.mode, port) != ROLE_MASTER || !gv.model.known || gv.model.table_read[(size_t)port])
+        if (Mode_Role(r.config.mode, port) != ROLE_MASTER || !gv.model.known || gv.model.table_read[(size_t)port] ||
+            gv.tables_from_file)
             continue;
         char question[1024];
         std::snprintf(question, sizeof question, text(TEXT_NOT_READ_QUESTION), port == 2 ? "Tx2" : "Tx1");
@@ -684,7 +692,7 @@ void Session_Port_Became_Master(int port)
         // Rows the user put there (a file, a paste) are the user's: nothing
         // is read over them.
         Configuration shown = Panel_Take_Configuration();
-        if (Port_Of(shown, port).commands != sView.rows_after_read[(size_t)port])
+        if (!sView.rows_known[(size_t)port] || Port_Of(shown, port).commands != sView.rows_after_read[(size_t)port])
             return;
         Ask_Read_Table(port);
     });

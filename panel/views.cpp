@@ -9,6 +9,7 @@
 #include "platform/text_file.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
+#include "ui/remembered.h"
 #include "ui/status_text.h"
 #include "ui/ui_ids.h"
 
@@ -425,4 +426,22 @@ int Bufwin_Plot_F(int, int, int event, void *, int, int)
 int Bufwin_Grid_F(int, int, int, void *, int, int)
 {
     return 0;
+}
+
+void View_Dark_F(int, int item, void *, int)
+{
+    int on = 0;
+    GetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, &on);
+    on = !on;
+    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, on);
+    Ui_Set_Theme(on);
+    Remember_Dark(on);
+}
+
+void Views_Recall_Theme()
+{
+    int dark = Recalled_Dark();
+    SetMenuBarAttribute(gv.menu, MENUBAR_VIEW_DARK, ATTR_CHECKED, dark);
+    if (dark)
+        Ui_Set_Theme(1);
 }

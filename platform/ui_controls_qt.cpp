@@ -60,10 +60,10 @@ void set_toggle(UiControl &c, bool on)
 // Marks ring items made for a code the ring does not list.
 constexpr int kAddedItemRole = Qt::UserRole + 41;
 
-void set_marked(UiControl &c, bool on)
+void set_marked(UiControl &c, bool on, bool again = false)
 {
     QWidget *w = c.widget;
-    if (c.marked == on)
+    if (c.marked == on && !again)
         return;
     c.marked = on;
     QPalette pal = w->palette();
@@ -78,6 +78,31 @@ void set_marked(UiControl &c, bool on)
 QColor color_of(int rgb)
 {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// The colour the program set, made readable on the control's own ground.
+void apply_text_colour(UiControl &c)
+{
+    QWidget *w = c.widget;
+    if (!w || !c.text_color_set)
+        return;
+    QPalette pal = w->palette();
+    // The ground as the palette in use paints it (the widget's own may not
+    // have taken a new one yet).
+    QColor shown = Ui_Readable(color_of(c.text_color), QApplication::palette(w).color(w->backgroundRole()));
+    pal.setColor(QPalette::WindowText, shown);
+    pal.setColor(QPalette::ButtonText, shown);
+    pal.setColor(QPalette::Text, shown);
+    w->setPalette(pal);
+}
+
+// A table cell's text in the colour the program set, readable on the table.
+void apply_cell_colour(QTableWidget *t, QTableWidgetItem *item)
+{
+    QVariant want = item->data(kTextColourRole);
+    if (!want.isValid())
+        return;
+    item->setForeground(QBrush(Ui_Readable(color_of(want.toInt()), QApplication::palette(t).color(QPalette::Base))));
 }
 
 QTableWidgetItem *cell_item(UiControl *c, Point cell)
@@ -270,11 +295,8 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value)
         if (value < 0 || value > 0xFFFFFF)
             return UI_ERR_BAD_VALUE;
         c->text_color = value;
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::WindowText, color_of(value));
-        pal.setColor(QPalette::ButtonText, color_of(value));
-        pal.setColor(QPalette::Text, color_of(value));
-        w->setPalette(pal);
+        c->text_color_set = true;
+        apply_text_colour(*c);
         draw_now(w);
         return 0;
     }
@@ -533,7 +555,8 @@ int SetTableCellAttribute(int panel, int table, Point cell, int attribute, int v
     case ATTR_TEXT_COLOR:
         if (value < 0 || value > 0xFFFFFF)
             return UI_ERR_BAD_VALUE;
-        item->setForeground(QBrush(color_of(value)));
+        item->setData(kTextColourRole, value);
+        apply_cell_colour(static_cast<QTableWidget *>(c->widget.data()), item);
         return 0;
     default:
         return UI_ERR_BAD_ATTRIBUTE;
@@ -699,7 +722,7 @@ int GetTableCellAttribute(int panel, int table, Point cell, int attribute, int *
         *value = item->background().style() == Qt::NoBrush ? -1 : (int)(item->background().color().rgb() & 0xFFFFFF);
         return 0;
     case ATTR_TEXT_COLOR:
-        *value = item->foreground().style() == Qt::NoBrush ? 0 : (int)(item->foreground().color().rgb() & 0xFFFFFF);
+        *value = item->data(kTextColourRole).isValid() ? item->data(kTextColourRole).toInt() : 0;
         return 0;
     default:
         return UI_ERR_BAD_ATTRIBUTE;
@@ -934,4 +957,32 @@ void Ui_Set_Refused_Entry_Text(const char *format)
 {
     if (format)
         Ui_Set_Invalid_Entry_Format(QString::fromUtf8(format));
+}
+
+void Ui_Refresh_Colours(UiControl &c)
+{
+    QWidget *w = c.widget;
+    if (!w)
+        return;
+    if (c.text_color_set || c.marked) {
+        w->setPalette(QPalette());   // every role from the palette in use again
+        apply_text_colour(c);
+        if (c.marked)
+            set_marked(c, true, true);
+    }
+    auto *t = qobject_cast<QTableWidget *>(w);
+    if (!t)
+        return;
+    QSignalBlocker quiet(t);
+    for (int row = 0; row < t->rowCount(); ++row)
+        for (int col = 0; col < t->columnCount(); ++col) {
+            QTableWidgetItem *item = t->item(row, col);
+            if (!item)
+                continue;
+            bool marked = item->data(kMarkedRole).toBool();
+            int flag = item->data(kFlagRole).toInt();
+            if (marked || flag)
+                item->setBackground(Ui_Cell_Fill(marked, flag));
+            apply_cell_colour(t, item);
+        }
 }

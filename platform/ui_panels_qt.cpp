@@ -34,6 +34,8 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <cstring>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -513,6 +515,87 @@ void Ui_Dispatch_Menu(int menubar, int item)
     sInCallback = false;
 }
 
+namespace {
+
+// Fusion's dark palette: light text on dark grounds, the disabled dimmed.
+QPalette dark_palette()
+{
+    const QColor window(0x35, 0x35, 0x35), base(0x26, 0x26, 0x26), text(0xEE, 0xEE, 0xEE), dim(0x80, 0x80, 0x80);
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x2F, 0x2F, 0x2F));
+    p.setColor(QPalette::ToolTipBase, QColor(0x45, 0x45, 0x45));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dim);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(0xFF, 0x60, 0x60));
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x42, 0x42, 0x42));
+    p.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    p.setColor(QPalette::Dark, QColor(0x1E, 0x1E, 0x1E));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+    p.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xFF));
+    p.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dim);
+    return p;
+}
+
+void refresh_colours()
+{
+    for (auto &[handle, p] : sPanels)
+        for (auto &[id, c] : p.controls)
+            Ui_Refresh_Colours(c);
+}
+
+// The desktop changed its palette while the program runs.
+class PaletteWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == sApp && event->type() == QEvent::ApplicationPaletteChange)
+            refresh_colours();
+        return false;
+    }
+};
+
+}  // namespace
+
+void Ui_Set_Theme(int dark)
+{
+    if (!sApp)
+        return;
+    static bool kept = false;
+    static QString desktop_style;
+    static QPalette desktop_palette;
+    if (!kept) {
+        desktop_style = QApplication::style()->name();
+        desktop_palette = QApplication::palette();
+        kept = true;
+    }
+    if (dark) {
+        QApplication::setStyle("Fusion");
+        QApplication::setPalette(dark_palette());
+    } else {
+        QApplication::setStyle(desktop_style);
+        QApplication::setPalette(desktop_palette);
+    }
+    // Now, and once the widgets have taken the new palette.
+    refresh_colours();
+    QTimer::singleShot(0, sApp, [] { refresh_colours(); });
+}
+
+int Ui_Theme_Dark()
+{
+    return Ui_Dark() ? 1 : 0;
+}
+
 void Ui_Init(int &argc, char **argv)
 {
     if (sApp)
@@ -525,6 +608,7 @@ void Ui_Init(int &argc, char **argv)
         icon.addFile(QString(":/icons/orn-config-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("orn-config");
+    sApp->installEventFilter(new PaletteWatch(sApp));
 }
 
 void Ui_On_Session_End(void (*end)())
@@ -760,6 +844,22 @@ int GetPanelAttribute(int panel, int attribute, int *value)
     default:
         return UI_ERR_BAD_ATTRIBUTE;
     }
+}
+
+int GetPanelAttribute(int panel, int attribute, char *text, size_t size)
+{
+    UiPanel *p = Ui_Panel(panel);
+    if (!p)
+        return UI_ERR_BAD_HANDLE;
+    if (attribute != ATTR_TITLE)
+        return UI_ERR_BAD_ATTRIBUTE;
+    if (!text || size == 0)
+        return UI_ERR_BAD_VALUE;
+    QByteArray t = p->top->windowTitle().toUtf8();
+    size_t n = std::min((size_t)t.size(), size - 1);
+    std::memcpy(text, t.constData(), n);
+    text[n] = 0;
+    return 0;
 }
 
 int SetPanelCharacterSet(int panel, int charset)

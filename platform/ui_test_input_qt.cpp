@@ -32,6 +32,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <map>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -438,4 +441,46 @@ int Ui_Count_Colour(const char *png_file, int rgb, int tolerance)
                      std::abs(qBlue(line[x]) - want.blue()) <= tolerance;
     }
     return count;
+}
+
+int Ui_Cell_Rect(int panel, int table, Point cell, int *x, int *y, int *width, int *height)
+{
+    UiControl *c = Ui_Control(panel, table);
+    auto *t = c ? qobject_cast<QTableWidget *>(c->widget.data()) : nullptr;
+    if (!t)
+        return c ? UI_ERR_BAD_VALUE : UI_ERR_BAD_ID;
+    if (!x || !y || !width || !height || cell.y < 1 || cell.y > t->rowCount() || cell.x < 1 || cell.x > t->columnCount())
+        return UI_ERR_BAD_VALUE;
+    QRect r = t->visualRect(t->model()->index(cell.y - 1, cell.x - 1));
+    QPoint at = t->viewport()->mapTo(t->window(), r.topLeft());
+    *x = at.x();
+    *y = at.y();
+    *width = r.width();
+    *height = r.height();
+    return 0;
+}
+
+double Ui_Measured_Contrast(const char *png_file, int x, int y, int width, int height, int *ground, int *ink)
+{
+    QImage image;
+    if (!png_file || !image.load(QString::fromUtf8(png_file)))
+        return -1;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QRect area = QRect(x, y, width, height).intersected(image.rect());
+    if (area.isEmpty())
+        return -1;
+    std::map<QRgb, int> count;
+    for (int row = area.top(); row <= area.bottom(); ++row)
+        for (int col = area.left(); col <= area.right(); ++col)
+            ++count[image.pixel(col, row) & 0xFFFFFF];
+    QRgb most = std::max_element(count.begin(), count.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+    QColor g(most), best = g;
+    for (const auto &[rgb, n] : count)
+        if (Ui_Contrast(QColor(rgb), g) > Ui_Contrast(best, g))
+            best = QColor(rgb);
+    if (ground)
+        *ground = (int)(g.rgb() & 0xFFFFFF);
+    if (ink)
+        *ink = (int)(best.rgb() & 0xFFFFFF);
+    return Ui_Contrast(best, g);
 }

@@ -112,6 +112,16 @@ bool Ui_Set_Toolkit_Language(const char *locale);
 // A text of the toolkit's own as it is shown now ("&Yes" in English).
 std::string Ui_Toolkit_Text(const char *context, const char *text);
 
+// The window's theme: the desktop's own palette (0), or the program's dark
+// one (1: Fusion with a dark palette).  Every colour the program sets
+// stays readable on either, and on whatever palette the desktop gives: it
+// keeps its hue, its lightness moved until its contrast with its ground is
+// at least 4.5:1; the tints of changes and of rules turn dark under light
+// text.
+void Ui_Set_Theme(int dark);
+// The palette in use is a dark one, whoever chose it.
+int Ui_Theme_Dark();
+
 // ---- panels ----
 int LoadPanel(int parent, const char *file, int resource);   // handle > 0, or negative
 int GetPanelMenuBar(int panel);
@@ -121,6 +131,7 @@ int DiscardPanel(int panel);
 int SetPanelAttribute(int panel, int attribute, int value);
 int SetPanelAttribute(int panel, int attribute, const char *text);   // ATTR_TITLE
 int GetPanelAttribute(int panel, int attribute, int *value);   // ATTR_VISIBLE, ATTR_WINDOW_ZOOM
+int GetPanelAttribute(int panel, int attribute, char *text, size_t size);   // ATTR_TITLE
 int SetPanelCharacterSet(int panel, int charset);
 // Where a panel's window lies and how large it is, as text to keep between
 // runs; given back, the window goes there again, moved onto the screen
@@ -299,6 +310,13 @@ int Ui_Grab(int panel, const char *png_file);
 // How many pixels of a PNG file have the colour rgb (0xRRGGBB), within
 // tolerance in each channel; negative when the file cannot be read.
 int Ui_Count_Colour(const char *png_file, int rgb, int tolerance);
+// Where a table cell lies in its panel's window (as Ui_Control_Rect).
+int Ui_Cell_Rect(int panel, int table, Point cell, int *x, int *y, int *width, int *height);
+// The contrast of what is drawn in a rectangle of a PNG file, as a person
+// sees it: its ground (the colour most of its pixels have) against its ink
+// (the pixel that differs most from the ground); both as 0xRRGGBB when
+// asked.  Negative when the file cannot be read or the rectangle is empty.
+double Ui_Measured_Contrast(const char *png_file, int x, int y, int width, int height, int *ground, int *ink);
 
 // ---- plot windows: values over time ----
 // A window that plots up to 8 series against time, scrolling, keeping the

@@ -30,7 +30,8 @@ struct UiControl {
     std::vector<bool> text_column;   // tables: which columns hold read-only text
     std::vector<std::pair<int, int>> column_range;   // tables: the integer range of each column
     QStringList ring_items;          // tables: the ring's items in order
-    int text_color = 0;              // last colour set, 0xRRGGBB
+    int text_color = 0;              // last colour set, 0xRRGGBB (shown made readable on its background)
+    bool text_color_set = false;     // the program set one (else the palette's text colour shows)
     bool marked = false;             // tinted as changed (ATTR_MARKED)
     QString image_file;              // pictures: the file last displayed
 };
@@ -57,6 +58,10 @@ struct UiMenuBar {
 // cancelled.
 QString Ui_Save_File_Dialog(QWidget *parent, const QString &title, const QString &folder, const QString &patterns,
                             const QString &suffix);
+
+// Shows a control's colours again after the palette changed: its text
+// colour made readable on the new background, its change tint.
+void Ui_Refresh_Colours(UiControl &c);
 
 // Sets a button's text and keeps its keyboard shortcut (a plain setText
 // would replace it with the text's mnemonic, none).

@@ -5,6 +5,7 @@
 #include "platform/number_text.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -64,7 +66,7 @@ void draw_change_strip(QPainter &painter, const QStyleOptionViewItem &option, co
         return;
     QRect strip = option.rect;
     strip.setWidth(std::min(5, strip.width()));
-    painter.fillRect(strip, Ui_Mark_Tint().darker(130));
+    painter.fillRect(strip, Ui_Dark() ? QColor(0xE0, 0xA0, 0x20) : Ui_Mark_Tint().darker(130));
 }
 
 void draw_refused_frame(QPainter &painter, const QRect &rect)
@@ -89,21 +91,60 @@ QString Ui_Invalid_Entry_Text(const QString &typed, int lo, int hi)
     return sInvalidFormat.arg(typed.trimmed()).arg(lo).arg(hi);
 }
 
+// ---- colours on any palette ----
+
+bool Ui_Dark()
+{
+    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+namespace {
+
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double Ui_Contrast(const QColor &a, const QColor &b)
+{
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Ui_Readable(const QColor &want, const QColor &background)
+{
+    constexpr double kEnough = 4.6;   // 4.5:1, with room for the rounding of the drawn pixels
+    if (Ui_Contrast(want, background) >= kEnough)
+        return want;
+    const bool lighter = luminance(background) < 0.18;
+    float h = 0, sat = 0, l = 0, a = 1;
+    want.getHslF(&h, &sat, &l, &a);
+    QColor c = want;
+    for (int i = 0; i < 100 && Ui_Contrast(c, background) < kEnough; ++i) {
+        l = std::clamp(l + (lighter ? 0.01f : -0.01f), 0.0f, 1.0f);
+        c = QColor::fromHslF(h, sat, l, a);
+    }
+    return c;
+}
+
 // ---- tints ----
 
 QColor Ui_Mark_Tint()
 {
-    return QColor(0xFF, 0xE3, 0x9A);
+    return Ui_Dark() ? QColor(0x5C, 0x48, 0x10) : QColor(0xFF, 0xE3, 0x9A);
 }
 
 QColor Ui_Note_Tint()
 {
-    return QColor(0xDC, 0xE8, 0xF5);
+    return Ui_Dark() ? QColor(0x1F, 0x36, 0x52) : QColor(0xDC, 0xE8, 0xF5);
 }
 
 QColor Ui_Broken_Tint()
 {
-    return QColor(0xF6, 0xB8, 0xB8);
+    return Ui_Dark() ? QColor(0x6E, 0x1E, 0x1E) : QColor(0xF6, 0xB8, 0xB8);
 }
 
 QBrush Ui_Cell_Fill(bool marked, int flag)

@@ -98,7 +98,22 @@ inline constexpr int kMarkedRole = Qt::UserRole + 42;
 inline constexpr int kFlagRole = Qt::UserRole + 43;
 inline constexpr int kRuleTipRole = Qt::UserRole + 44;
 
-// The tints of a changed value, of a note and of a broken rule.
+// Item data role of a table cell: the text colour the program set
+// (0xRRGGBB), shown made readable on the table's background.
+inline constexpr int kTextColourRole = Qt::UserRole + 45;
+
+// The palette in use is a dark one (light text on dark ground), whoever
+// chose it: the desktop, or the program's dark theme.
+bool Ui_Dark();
+// The contrast ratio of two colours (1 to 21), as WCAG measures it.
+double Ui_Contrast(const QColor &a, const QColor &b);
+// want, or the nearest colour of the same hue whose contrast with
+// background is at least 4.5:1 (lighter on a dark ground, darker on a
+// light one).
+QColor Ui_Readable(const QColor &want, const QColor &background);
+
+// The tints of a changed value, of a note and of a broken rule (dark ones
+// under a dark palette, so that its light text stays readable).
 QColor Ui_Mark_Tint();
 QColor Ui_Note_Tint();
 QColor Ui_Broken_Tint();

@@ -23,6 +23,13 @@ struct GuiState {
     DeviceModel model;        // what the converter holds as far as the window has seen it (the
                               // session's events); the panel's edits are measured against it
     bool lost = false;        // the session is looking for the converter's port
+    bool offline = false;     // the main panel shows a file (or a new configuration), no converter
+                              // connected; model.held is then the file as opened or last saved
+    std::string offline_file; // ... the file it came from or was last saved to ("" for a new one)
+    bool keep_panel = false;  // the next first contact (Connect...) keeps what the panel shows: the
+                              // converter's values go to the model only
+    bool tables_from_file = false;   // the command tables on the panel are a file's, connected with
+                                     // Connect...: Write all sends them without asking
     ExchangeRecord last_exchange;   // the session's last exchange, for the causes of failures
     ExchangeRecord last_failed;     // ... and the last that failed, for Show details
     std::string headline;     // the last failure's status text and cause, for Show details

@@ -8,6 +8,7 @@ namespace {
 // The keys of the settings file.
 constexpr const char *kWindowKey = "window/main";
 constexpr const char *kMaximiseKey = "window/maximise";
+constexpr const char *kDarkKey = "window/dark";
 constexpr const char *kPortKey = "port/last";
 
 const char *folder_key(FolderKind kind)
@@ -43,6 +44,10 @@ void Recall_Window(int panel)
 void Remember_Maximise(int on) { Setting_Put(kMaximiseKey, on ? "1" : "0"); }
 
 int Recalled_Maximise() { return Setting_Get(kMaximiseKey) == "1"; }
+
+void Remember_Dark(int on) { Setting_Put(kDarkKey, on ? "1" : ""); }
+
+int Recalled_Dark() { return Setting_Get(kDarkKey) == "1"; }
 
 void Remember_Port(const std::string &line) { Setting_Put(kPortKey, line); }
 

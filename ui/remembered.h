@@ -1,5 +1,5 @@
 // What the window remembers for its user from one run to the next: the
-// main window's place and size, the Maximise tick, the port last used and
+// main window's place and size, the Maximise tick, the theme, the port last used and
 // the folders files were last chosen in.  Nothing here is needed: a
 // missing or spoiled settings file only means starting as on a first run.
 #pragma once
@@ -18,6 +18,9 @@ void Remember_Window(int panel);
 void Recall_Window(int panel);
 void Remember_Maximise(int on);
 int Recalled_Maximise();   // 0 when never ticked
+// The dark theme chosen (View > Dark theme); 0: the desktop's.
+void Remember_Dark(int on);
+int Recalled_Dark();
 
 // The device line ("USB Serial Device (COM3)") of the port last read from.
 void Remember_Port(const std::string &line);

@@ -21,6 +21,9 @@ inline constexpr int SCAN_DETAIL   = 9;   // text: the cause of a failed first c
 inline constexpr int SCAN_TITLE    = 10;  // text: the panel's heading
 inline constexpr int SCAN_HINT     = 11;  // text: what the list holds and what to do
 inline constexpr int SCAN_CANCEL   = 12;  // button: stop first contact (shown while it runs)
+inline constexpr int SCAN_OPEN_CONFIG = 13;   // button: a configuration file on the main panel, no converter
+inline constexpr int SCAN_NEW_CONFIG  = 14;   // button: a new configuration on the main panel, no converter
+inline constexpr int SCAN_OFFLINE_TEXT = 15;  // text: the caption of those two
 
 // Traffic monitor (TRAFFIC, Traffic.uir, resource 1).
 inline constexpr int TRAFFIC        = 1;
@@ -109,3 +112,5 @@ inline constexpr int MENUBAR_VCOM_DETAILS  = 23;
 inline constexpr int MENUBAR_VIEW          = 24;   // menu "View"
 inline constexpr int MENUBAR_VIEW_TRAFFIC  = 25;   // Ctrl+T
 inline constexpr int MENUBAR_VIEW_BUFFER   = 26;
+inline constexpr int MENUBAR_VCOM_CONNECT  = 27;   // pick a converter, keeping what the panel shows
+inline constexpr int MENUBAR_VIEW_DARK     = 28;   // item with check mark: the dark theme, else the desktop's
