@@ -49,7 +49,7 @@ int App_Start()
     if (gv.buffer_panel < 0)
         return report_load_failure();
     gv.menu = GetPanelMenuBar(gv.panel);
-    Views_Recall_Theme();
+    Views_Recall_Choices();
     Session_View_Start();
     SetCtrlVal(gv.scan, SCAN_MODE, Recalled_Maximise());
     Scan_Form_initial();

@@ -73,6 +73,21 @@ bool Any_Rule_Broken(const std::vector<RowFinding> &findings)
     return false;
 }
 
+std::string Register_Number_Text(const CommandRow &row)
+{
+    int table = 0;
+    switch (function_of(row)) {
+    case 3:
+    case 6:
+    case 16: table = 4; break;
+    case 4: table = 3; break;
+    case 5: table = 0; break;
+    default: return "";
+    }
+    const int number = address_of(row) + 1;
+    return number <= 9999 ? Words_Format("%d%04d", table, number) : Words_Format("%d%05d", table, number);
+}
+
 int Rule_Fields(RowRule rule)
 {
     switch (rule) {

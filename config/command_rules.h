@@ -41,6 +41,13 @@ bool Any_Rule_Broken(const std::vector<RowFinding> &findings);
 // address, 8 count or value (the order of a table's columns).
 int Rule_Fields(RowRule rule);
 
+// The register number engineers read in register maps for a row's
+// address: 1-based, its table's digit in front (4xxxx holding registers for
+// 03, 06 and 10; 3xxxx input registers for 04; 0xxxx coils for 05), six
+// digits past 9999 ("410000"); "" for a row without a function.  The row
+// itself keeps the protocol address.
+std::string Register_Number_Text(const CommandRow &row);
+
 // A finding in words, without the row's name: "function 03 reads 200
 // registers; Modbus allows 1 to 125".  English (0) or Traditional Chinese (1).
 std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int lang);

@@ -82,6 +82,8 @@ constexpr Bilingual kItems[] = {
     {MENUBAR_VIEW_TRAFFIC, {"Traffic monitor", "通訊監看"}},
     {MENUBAR_VIEW_BUFFER, {"Data buffer window", "內存資料視窗"}},
     {MENUBAR_VIEW_DARK, {"Dark theme", "深色主題"}},
+    {MENUBAR_VIEW_HEX, {"Addresses in hex", "位址以十六進位顯示"}},
+    {MENUBAR_VIEW_REGISTERS, {"Register numbers", "暫存器編號"}},
     {MENUBAR_VCOM_RECONNECT, {"Reconnect", "重新連線"}},
     {MENUBAR_VCOM_CONNECT, {"Connect...", "連線..."}},
     {MENUBAR_VCOM_DETAILS, {"Show details", "顯示詳細資料"}},

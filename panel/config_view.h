@@ -29,3 +29,9 @@ PortRole Panel_Role_Of_Toggles(int port);
 // when they form no choice), the identification and device ID as the
 // device last said.
 Configuration Panel_Take_Configuration();
+
+// How the command tables show their rows, as the View menu chose: the
+// addresses in hex or decimal, and the register numbers (1-based, 4xxxx,
+// 3xxxx, 0xxxx) in a column of their own, the address column then headed
+// as the protocol address.  The rows themselves are not touched.
+void Panel_Show_Command_View();

@@ -76,6 +76,7 @@ int Edits_Refresh()
     }
     show_count(e.count);
     Row_Rules_Refresh();   // the same rows, against Modbus rules
+    Panel_Show_Command_View();
     return e.count;
 }
 

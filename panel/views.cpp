@@ -8,6 +8,8 @@
 #include "platform/serial.h"
 #include "platform/text_file.h"
 #include "platform/ui_toolkit.h"
+#include "panel/config_view.h"
+#include "platform/settings.h"
 #include "ui/gui_state.h"
 #include "ui/remembered.h"
 #include "ui/status_text.h"
@@ -438,10 +440,45 @@ void View_Dark_F(int, int item, void *, int)
     Remember_Dark(on);
 }
 
-void Views_Recall_Theme()
+namespace {
+
+// A View item with a check mark: switched, shown, kept for the next start.
+bool switch_item(int item, const char *key)
+{
+    int on = 0;
+    GetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, &on);
+    on = !on;
+    SetMenuBarAttribute(gv.menu, item, ATTR_CHECKED, on);
+    Setting_Put(key, on ? "1" : "");
+    return on;
+}
+
+constexpr const char *kHexKey = "view/hex";
+constexpr const char *kRegistersKey = "view/registers";
+
+}  // namespace
+
+void View_Hex_F(int, int item, void *, int)
+{
+    gv.view_hex = switch_item(item, kHexKey);
+    Panel_Show_Command_View();
+}
+
+void View_Registers_F(int, int item, void *, int)
+{
+    gv.view_registers = switch_item(item, kRegistersKey);
+    Panel_Show_Command_View();
+}
+
+void Views_Recall_Choices()
 {
     int dark = Recalled_Dark();
     SetMenuBarAttribute(gv.menu, MENUBAR_VIEW_DARK, ATTR_CHECKED, dark);
     if (dark)
         Ui_Set_Theme(1);
+    gv.view_hex = Setting_Get(kHexKey) == "1";
+    gv.view_registers = Setting_Get(kRegistersKey) == "1";
+    SetMenuBarAttribute(gv.menu, MENUBAR_VIEW_HEX, ATTR_CHECKED, gv.view_hex);
+    SetMenuBarAttribute(gv.menu, MENUBAR_VIEW_REGISTERS, ATTR_CHECKED, gv.view_registers);
+    Panel_Show_Command_View();
 }

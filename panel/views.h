@@ -16,8 +16,12 @@ void View_Buffer_F(int menubar, int item, void *callback_data, int panel);
 // View > Dark theme: the program's dark palette, or the desktop's; kept
 // for the next start.
 void View_Dark_F(int menubar, int item, void *callback_data, int panel);
-// At start-up: the theme chosen last time.
-void Views_Recall_Theme();
+// View > Addresses in hex, View > Register numbers: how the command
+// tables show their rows; kept for the next start.
+void View_Hex_F(int menubar, int item, void *callback_data, int panel);
+void View_Registers_F(int menubar, int item, void *callback_data, int panel);
+// At start-up: the theme and the views chosen last time.
+void Views_Recall_Choices();
 int Traffic_Panel_F(int panel, int event, void *callback_data, int data1, int data2);
 int Traffic_Pause_F(int panel, int control, int event, void *callback_data, int data1, int data2);
 int Traffic_Clear_F(int panel, int control, int event, void *callback_data, int data1, int data2);

@@ -669,6 +669,31 @@ int SetTableColumnWidth(int panel, int table, int column, int pixels)
     return 0;
 }
 
+int SetTableColumnVisible(int panel, int table, int column, int visible)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    if (column < 1 || column > t->columnCount())
+        return UI_ERR_BAD_VALUE;
+    t->setColumnHidden(column - 1, !visible);
+    return 0;
+}
+
+int SetTableColumnHex(int panel, int table, int column, int hex)
+{
+    QTableWidget *t = table_of(panel, table);
+    if (!t)
+        return no_table(panel, table);
+    auto *ints = column >= 1 && column <= t->columnCount() ? dynamic_cast<IntDelegate *>(t->itemDelegateForColumn(column - 1))
+                                                           : nullptr;
+    if (!ints)
+        return UI_ERR_BAD_VALUE;
+    ints->set_hex(hex != 0);
+    t->viewport()->update();
+    return 0;
+}
+
 int SetTableRingLabels(int panel, int table, const char *const *labels, int count)
 {
     UiControl *c = nullptr;

@@ -31,6 +31,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWheelEvent>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <map>
@@ -483,4 +484,16 @@ double Ui_Measured_Contrast(const char *png_file, int x, int y, int width, int h
     if (ink)
         *ink = (int)(best.rgb() & 0xFFFFFF);
     return Ui_Contrast(best, g);
+}
+
+std::string Ui_Cell_Shown_Text(int panel, int table, Point cell)
+{
+    UiControl *c = Ui_Control(panel, table);
+    auto *t = c ? qobject_cast<QTableWidget *>(c->widget.data()) : nullptr;
+    if (!t || cell.y < 1 || cell.y > t->rowCount() || cell.x < 1 || cell.x > t->columnCount())
+        return "";
+    QModelIndex index = t->model()->index(cell.y - 1, cell.x - 1);
+    auto *shown = qobject_cast<QStyledItemDelegate *>(t->itemDelegateForIndex(index));
+    QVariant value = index.data(Qt::DisplayRole);
+    return (shown ? shown->displayText(value, t->locale()) : value.toString()).toStdString();
 }

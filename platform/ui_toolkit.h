@@ -181,6 +181,11 @@ int ShowTableRow(int panel, int table, int row);
 int SetTableRowLabel(int panel, int table, int row, const char *text);
 int SetTableColumnLabel(int panel, int table, int column, const char *text);
 int SetTableColumnWidth(int panel, int table, int column, int pixels);
+// A column (from 1) shown or hidden.
+int SetTableColumnVisible(int panel, int table, int column, int visible);
+// An integer column shown in hex ("0x1F00") or in decimal; a cell takes
+// either as typed.
+int SetTableColumnHex(int panel, int table, int column, int hex);
 // How the items of a table's ring column are shown and offered (count
 // labels in the items' order); the cells keep the items themselves.
 int SetTableRingLabels(int panel, int table, const char *const *labels, int count);
@@ -310,6 +315,8 @@ int Ui_Grab(int panel, const char *png_file);
 // How many pixels of a PNG file have the colour rgb (0xRRGGBB), within
 // tolerance in each channel; negative when the file cannot be read.
 int Ui_Count_Colour(const char *png_file, int rgb, int tolerance);
+// A table cell's text as it is shown ("0x1F00" for 7936 in a hex column).
+std::string Ui_Cell_Shown_Text(int panel, int table, Point cell);
 // Where a table cell lies in its panel's window (as Ui_Control_Rect).
 int Ui_Cell_Rect(int panel, int table, Point cell, int *x, int *y, int *width, int *height);
 // The contrast of what is drawn in a rectangle of a PNG file, as a person

@@ -335,8 +335,20 @@ QWidget *IntDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &
     auto *spin = new OrnSpinBox(parent);
     spin->setFrame(false);
     spin->setRange(lo_, hi_);
+    spin->set_hex(hex_ && lo_ >= 0);
     spin->setKeyboardTracking(false);   // the value is what was finished, never a prefix typed on the way
     return spin;
+}
+
+QString IntDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    bool ok = false;
+    int v = value.toInt(&ok);
+    if (hex_ && ok && v >= 0)
+        return "0x" + QString("%1").arg(v, 4, 16, QChar('0')).toUpper();
+    if (ok)
+        return QString::number(v);   // as typed: no thousands separators in an address
+    return QStyledItemDelegate::displayText(value, locale);
 }
 
 void IntDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

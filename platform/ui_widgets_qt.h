@@ -81,6 +81,8 @@ private:
 class IntDelegate : public QStyledItemDelegate {
 public:
     IntDelegate(int lo, int hi, QObject *parent) : QStyledItemDelegate(parent), lo_(lo), hi_(hi) {}
+    void set_hex(bool hex) { hex_ = hex; }
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -89,6 +91,7 @@ public:
 
 private:
     int lo_, hi_;
+    bool hex_ = false;   // shown in hex
 };
 
 // Item data roles of a table cell: a refused entry; tinted as changed; a

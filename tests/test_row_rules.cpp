@@ -3,6 +3,7 @@
 // and under its table (both languages), Write all asking before it sends
 // such a row and sending nothing on No, hex typed into cells and fields.
 // Real panels, real key events, the simulated converter on a real pty.
+#include "platform/settings.h"
 #include "tests/support/device_ui.h"
 
 #include <cstdio>
@@ -190,6 +191,53 @@ TEST_F(RowRules, NumbersAreTakenInDecimalOrHexAndKeptAsTheProtocolAddress)
     // Tx1 row 1 (51, 04, address 1F00, 41 registers) goes as the protocol address.
     EXPECT_TRUE(sent_frame(row_frame(5, 1, {51, 4, 0x1F, 0x00, 0, 41})));
     EXPECT_TRUE(sent_frame(frame("01 06 00 0A 10 E1")));
+}
+
+TEST_F(RowRules, ViewShowsAddressesInHexAndRegisterNumbersBesideTheProtocolAddress)
+{
+    connect();
+    auto shown = [](int row, int column) { return Ui_Cell_Shown_Text(gv.panel, MAIN_TX1_COMMANDS, MakePoint(column, row)); };
+    EXPECT_EQ(shown(1, 3), "258");
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_HEX);
+    EXPECT_EQ(shown(1, 3), "0x0102");
+    type_into_cell(MAIN_TX1_COMMANDS, 1, 3, "7936");   // decimal typed into a hex column
+    EXPECT_EQ(shown(1, 3), "0x1F00");
+    EXPECT_EQ(cell(MAIN_TX1_COMMANDS, 1, 3), 7936) << "the cell keeps the number";
+    EXPECT_EQ(Setting_Get("view/hex"), "1") << "kept for the next start";
+
+    // Register numbers: a column of their own, the address column then
+    // named as the protocol address.
+    EXPECT_EQ(std::string(Ui_Visible_Texts(gv.panel)).find("Protocol address"), std::string::npos);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_REGISTERS);
+    std::string texts = Ui_Visible_Texts(gv.panel);
+    EXPECT_NE(texts.find("Protocol address"), std::string::npos);
+    EXPECT_NE(texts.find("Register no."), std::string::npos);
+    const struct {
+        int row;
+        const char *number;
+    } numbers[] = {
+        {1, "37937"},    // 04 at 0x1F00: input register 7937
+        {2, "00517"},    // 05 at 516: coil 517
+        {7, "41807"},    // 03 at 1806: holding register 1807
+        {4, "41033"},    // 10 at 1032
+        {6, ""},         // N: no register
+    };
+    for (const auto &n : numbers)
+        EXPECT_EQ(shown(n.row, 5), n.number) << "row " << n.row;
+    type_into_cell(MAIN_TX1_COMMANDS, 7, 3, "9999");
+    EXPECT_EQ(shown(7, 5), "410000") << "six digits past 9999";
+    type_into_cell(MAIN_TX1_COMMANDS, 7, 3, "0");
+    EXPECT_EQ(shown(7, 5), "40001");
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
+    EXPECT_NE(std::string(Ui_Visible_Texts(gv.panel)).find("通訊位址"), std::string::npos);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
+
+    // Both off: as before.
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_HEX);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VIEW_REGISTERS);
+    EXPECT_EQ(shown(1, 3), "7936");
+    EXPECT_EQ(std::string(Ui_Visible_Texts(gv.panel)).find("Protocol address"), std::string::npos);
+    EXPECT_EQ(sent().size(), 0u);
 }
 
 }  // namespace

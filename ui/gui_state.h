@@ -28,6 +28,8 @@ struct GuiState {
     std::string offline_file; // ... the file it came from or was last saved to ("" for a new one)
     bool keep_panel = false;  // the next first contact (Connect...) keeps what the panel shows: the
                               // converter's values go to the model only
+    bool view_hex = false;         // View: command-row addresses shown in hex
+    bool view_registers = false;   // View: the register-number column shown beside them
     bool tables_from_file = false;   // the command tables on the panel are a file's, connected with
                                      // Connect...: Write all sends them without asking
     ExchangeRecord last_exchange;   // the session's last exchange, for the causes of failures
