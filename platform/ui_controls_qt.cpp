@@ -89,7 +89,8 @@ void apply_text_colour(UiControl &c)
     QPalette pal = w->palette();
     // The ground as the palette in use paints it (the widget's own may not
     // have taken a new one yet).
-    QColor shown = Ui_Readable(color_of(c.text_color), QApplication::palette(w).color(w->backgroundRole()));
+    const QPalette in_use = QApplication::palette(w);
+    QColor shown = Ui_Readable(color_of(c.text_color), in_use.color(w->backgroundRole()), in_use.color(w->foregroundRole()));
     pal.setColor(QPalette::WindowText, shown);
     pal.setColor(QPalette::ButtonText, shown);
     pal.setColor(QPalette::Text, shown);
@@ -102,7 +103,9 @@ void apply_cell_colour(QTableWidget *t, QTableWidgetItem *item)
     QVariant want = item->data(kTextColourRole);
     if (!want.isValid())
         return;
-    item->setForeground(QBrush(Ui_Readable(color_of(want.toInt()), QApplication::palette(t).color(QPalette::Base))));
+    const QPalette in_use = QApplication::palette(t);
+    item->setForeground(
+        QBrush(Ui_Readable(color_of(want.toInt()), in_use.color(QPalette::Base), in_use.color(QPalette::Text))));
 }
 
 QTableWidgetItem *cell_item(UiControl *c, Point cell)

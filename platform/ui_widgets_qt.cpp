@@ -114,11 +114,14 @@ double Ui_Contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor Ui_Readable(const QColor &want, const QColor &background)
+QColor Ui_Readable(const QColor &want, const QColor &background, const QColor &plain)
 {
-    constexpr double kEnough = 4.6;   // 4.5:1, with room for the rounding of the drawn pixels
+    constexpr double kEnough = 5.0;   // 4.5:1, with room for the edges of small drawn text
     if (Ui_Contrast(want, background) >= kEnough)
         return want;
+    // Black or grey means plain text: the palette's own.
+    if (want.hslSaturationF() < 0.15 && plain.isValid() && Ui_Contrast(plain, background) >= kEnough)
+        return plain;
     const bool lighter = luminance(background) < 0.18;
     float h = 0, sat = 0, l = 0, a = 1;
     want.getHslF(&h, &sat, &l, &a);

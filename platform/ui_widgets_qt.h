@@ -111,9 +111,10 @@ bool Ui_Dark();
 // The contrast ratio of two colours (1 to 21), as WCAG measures it.
 double Ui_Contrast(const QColor &a, const QColor &b);
 // want, or the nearest colour of the same hue whose contrast with
-// background is at least 4.5:1 (lighter on a dark ground, darker on a
-// light one).
-QColor Ui_Readable(const QColor &want, const QColor &background);
+// background is at least 4.5:1, with a margin (lighter on a dark ground,
+// darker on a light one); black or grey that is not becomes plain, the
+// palette's text colour, when given.
+QColor Ui_Readable(const QColor &want, const QColor &background, const QColor &plain = QColor());
 
 // The tints of a changed value, of a note and of a broken rule (dark ones
 // under a dark palette, so that its light text stays readable).
