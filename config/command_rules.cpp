@@ -115,7 +115,7 @@ std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int la
         return zh(lang) ? Words_Format("功能碼 10 寫入 %d 個暫存器；Modbus 允許 1 至 123 個", count)
                         : Words_Format("function 10 writes %d registers; Modbus allows 1 to 123", count);
     case RULE_COIL_VALUE:
-        return zh(lang) ? Words_Format("功能碼 05 寫入線圈的值 %d；Modbus 只接受 0（關）或 65280（FF00 hex，開）", count)
+        return zh(lang) ? Words_Format("功能碼 05 寫入線圈的值 %d；Modbus 只接受 0（關）或 65280（十六進位 FF00，開）", count)
                         : Words_Format("function 05 writes the coil value %d; Modbus takes only 0 (off) or 65280 (FF00 hex, "
                                  "on)",
                                  count);

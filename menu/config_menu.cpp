@@ -21,19 +21,6 @@ namespace {
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-std::string format(LangText t, const std::string &value)
-{
-    char out[1024];
-    std::snprintf(out, sizeof out, text(t), value.c_str());
-    return out;
-}
-
-std::string file_name_of(const std::string &path)
-{
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string lines_of(const std::vector<std::string> &lines)
 {
     std::string out;
@@ -50,26 +37,6 @@ void Save_Config_F(int, int, void *, int)
 }
 
 namespace {
-
-void open_config()
-{
-    Configuration c;
-    std::string path;
-    std::vector<std::string> remarks;
-    if (!Panel_Load_Configuration(c, path, remarks))
-        return;
-    if (gv.offline) {
-        Offline_Show(c, path);   // another file, still without a converter
-    } else {
-        // The device's own (the identification, its slave address) stay the
-        // device's: a file does not change them on the panel.
-        Panel_Show_Configuration(c);
-        if (!Show_Mode_Warning_For(c.mode))
-            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
-        Edits_Refresh();
-    }
-    Panel_Show_Remarks(remarks);
-}
 
 // The converter, as just read, against the panel.
 void show_comparison()
@@ -99,7 +66,7 @@ void Open_Config_F(int, int, void *, int)
 {
     // What the panel holds and the converter does not is the user's to keep.
     if (!Session_Busy())
-        Edits_Resolve(open_config);
+        Edits_Resolve(Panel_Open_Configuration);
 }
 
 void Compare_Config_F(int, int, void *, int)

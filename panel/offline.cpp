@@ -6,7 +6,9 @@
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
+#include "panel/orn_panel_fun.h"
 #include "panel/session_view.h"
+#include "platform/program_folder.h"
 #include "platform/ui_toolkit.h"
 #include "ui/dialog_folder.h"
 #include "ui/gui_state.h"
@@ -151,7 +153,10 @@ bool Panel_Save_Configuration(const std::string &file)
                              sizeof chosen))
             return false;
         folder.chosen(chosen);
-        path = chosen;   // the dialog added ".json" to a name without a suffix
+        // A name typed without a folder is in the dialog's folder (the
+        // working folder while the dialog's folder lives); the dialog
+        // added ".json" to a name without a suffix.
+        path = Absolute_Path(chosen);
     }
     std::string error;
     if (!Config_Save_File(path, c, error)) {
@@ -184,7 +189,7 @@ bool Panel_Load_Configuration(Configuration &c, std::string &path, std::vector<s
         MessagePopup(text(TEXT_OPEN_CONFIG_TITLE), format(TEXT_CONFIG_NOT_OPENED, error).c_str());
         return false;
     }
-    path = chosen;
+    path = Absolute_Path(chosen);   // kept to save to later, whatever the working folder is then
     return true;
 }
 
@@ -196,6 +201,24 @@ void Panel_Show_Remarks(const std::vector<std::string> &remarks)
     for (const std::string &l : remarks)
         lines += l + "\n";
     TextPopup(text(TEXT_CONFIG_REMARKS), lines.c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
+}
+
+void Panel_Open_Configuration()
+{
+    Configuration c;
+    std::string path;
+    std::vector<std::string> remarks;
+    if (!Panel_Load_Configuration(c, path, remarks))
+        return;
+    if (gv.offline) {
+        Offline_Show(c, path);   // another file, still without a converter
+    } else {
+        Panel_Show_Configuration(c);
+        if (!Show_Mode_Warning_For(c.mode))
+            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
+        Edits_Refresh();
+    }
+    Panel_Show_Remarks(remarks);
 }
 
 void Connect_F(int, int, void *, int)

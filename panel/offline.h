@@ -38,6 +38,10 @@ bool Panel_Save_Configuration(const std::string &file = "");
 // panel.
 bool Panel_Load_Configuration(Configuration &c, std::string &path, std::vector<std::string> &remarks);
 void Panel_Show_Remarks(const std::vector<std::string> &remarks);
+// File > Open configuration: the file chosen shown on the panel; offline
+// it is the file shown from then on; connected, its values are changes not
+// written yet (the identification and the device ID stay the converter's).
+void Panel_Open_Configuration();
 
 // Virtual Com > Connect...: the scan panel, to pick a converter whose first
 // contact keeps the main panel as it is.

@@ -116,8 +116,8 @@ void show_busy(SessionOp op, bool busy)
 // none), which takes the place of the last outcome and its cause.
 bool start(const SessionRequest &r, AfterOperation then, const char *working)
 {
-    if (sView.op != OP_NONE || !sView.session)
-        return false;
+    if (sView.op != OP_NONE || !sView.session || gv.offline)
+        return false;   // offline, no converter to ask
     if (!sView.session->request(r))
         return false;
     sView.op = r.op;
