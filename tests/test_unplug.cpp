@@ -113,6 +113,46 @@ TEST_F(Unplug, DuringWriteAll)
     replug_and_connect();
 }
 
+TEST_F(Unplug, WhileWriteAllReadsBackWhatItWrote)
+{
+    // 20 ms a reply after first contact: the 89 writes take about 2 s, the
+    // unplug comes while they are read back.
+    device(state(3), {"--fault", "delay=20@93+"});
+    pick();
+    Ui_Simulate(gv.panel, MAIN_WRITE_ALL, INPUT_CLICK, 0, 0);
+    auto writes = [this] {
+        auto r = requests();
+        return std::count_if(r.begin(), r.end(), [](const auto &q) { return q.second.rfind("01 06", 0) == 0; });
+    };
+    double until = Now_S() + 10;
+    while (Now_S() < until && writes() < 89)
+        UiTree::run_for(0.05);
+    UiTree::run_for(0.3);
+    sim_->kill_hard();
+    settle();
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
+    std::string detail = text(gv.panel, MAIN_DETAIL);
+    EXPECT_EQ(detail.rfind("The converter answered every write, but reading them back failed: ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("was unplugged"), std::string::npos) << detail;
+
+    // The same in Chinese, the converter back.
+    std::filesystem::remove(path("traffic.log"));
+    sim_ = std::make_unique<Simulator>(kCom, std::vector<std::string>{"--state", path("device.txt"), "--log",
+                                                                      path("traffic.log"), "--fault", "delay=20"});
+    UiTree::run_for(2.5);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
+    Ui_Simulate(gv.panel, MAIN_WRITE_ALL, INPUT_CLICK, 0, 0);
+    until = Now_S() + 10;
+    while (Now_S() < until && writes() < 89)
+        UiTree::run_for(0.05);
+    UiTree::run_for(0.3);
+    sim_->kill_hard();
+    settle();
+    detail = text(gv.panel, MAIN_DETAIL);
+    EXPECT_EQ(detail.rfind("轉換器回應了每一筆寫入，但讀回失敗：", 0), 0u) << detail;
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
+}
+
 TEST_F(Unplug, DuringPolling)
 {
     connect();
