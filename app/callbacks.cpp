@@ -36,7 +36,8 @@ static const UiCallbackEntry kCallbacks[] = {
     MENU_CB(lang_F),         MENU_CB(Open_Config_F),     MENU_CB(Save_Config_F),
     MENU_CB(Compare_Config_F), MENU_CB(Reconnect_F),     MENU_CB(Details_F),
     MENU_CB(View_Traffic_F),   MENU_CB(View_Buffer_F),   MENU_CB(Connect_F),      MENU_CB(View_Dark_F),
-    MENU_CB(View_Hex_F),       MENU_CB(View_Registers_F),
+    MENU_CB(View_Hex_F),       MENU_CB(View_Registers_F),  MENU_CB(Save_Now_F),
+    MENU_CB(Check_Rows_F),
 };
 
 void App_Register_Callbacks()

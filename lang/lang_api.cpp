@@ -88,6 +88,8 @@ constexpr Bilingual kItems[] = {
     {MENUBAR_VCOM_CONNECT, {"Connect...", "連線..."}},
     {MENUBAR_VCOM_DETAILS, {"Show details", "顯示詳細資料"}},
     {MENUBAR_FILE_SAVE, {"Save configuration...", "儲存設定檔..."}},
+    {MENUBAR_FILE_SAVE_NOW, {"Save", "存檔"}},
+    {MENUBAR_FILE_CHECK, {"Check command rows", "檢查指令列"}},
     {MENUBAR_FILE_COMPARE, {"Compare with device", "與轉換器比較"}},
     {MENUBAR_VCOM_SCAN, {"Scan", "掃描"}},
     {MENUBAR_VCOM_EXIT, {"Exit", "離開"}},
@@ -341,6 +343,10 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"The panel holds changes that are not saved to a file: %d.\n\nSave them, discard them, or cancel?",
      "面板上有尚未存檔的變更：%d 項。\n\n要存檔、捨棄，還是取消？"},
     {"Save them", "存檔"},
+    {"Command rows against the Modbus rules", "指令列的 Modbus 規則檢查"},
+    {"No command row of a master port breaks a Modbus rule, and none has a note.",
+     "主站之埠的指令列都沒有違反 Modbus 規則，也沒有附註。"},
+    {"%d broken, %d notes.", "違反規則 %d 項，附註 %d 項。"},
 };
 
 }  // namespace

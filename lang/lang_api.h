@@ -132,6 +132,9 @@ enum LangText {
     TEXT_UNSAVED_TITLE,       // the question before an action drops them
     TEXT_UNSAVED_QUESTION,    // %d
     TEXT_SAVE_THEM,
+    TEXT_CHECK_TITLE,         // File > Check command rows: its window
+    TEXT_CHECK_NONE,          // no row breaks a rule or has a note
+    TEXT_CHECK_SUMMARY,       // %d rows breaking a rule, %d notes
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

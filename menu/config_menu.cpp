@@ -1,5 +1,6 @@
 #include "menu/config_menu.h"
 
+#include "config/command_rules.h"
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "lang/lang_api.h"
@@ -67,6 +68,35 @@ void Open_Config_F(int, int, void *, int)
     // What the panel holds and the converter does not is the user's to keep.
     if (!Session_Busy())
         Edits_Resolve(Panel_Open_Configuration);
+}
+
+void Save_Now_F(int, int, void *, int)
+{
+    // The file the panel came from or was saved to offline; else, asked.
+    Panel_Save_Configuration(gv.offline ? gv.offline_file : std::string());
+}
+
+void Check_Rows_F(int, int, void *, int)
+{
+    Configuration c = Panel_Take_Configuration();
+    std::string out;
+    int broken = 0, notes = 0;
+    for (const RowFinding &f : Config_Row_Findings(c)) {
+        std::string words = Row_Finding_Words(f, Port_Of(c, f.port).commands[(size_t)f.row - 1], gv.lang);
+        if (!f.broken)
+            words = std::string(gv.lang == LANG_TCHINESE ? "附註：" : "note: ") + words;
+        char line[1024];
+        std::snprintf(line, sizeof line, text(TEXT_RULE_PORT_ROW), f.port == 2 ? "Tx2" : "Tx1", f.row, words.c_str());
+        out += std::string(line) + "\n";
+        (f.broken ? broken : notes) += 1;
+    }
+    char summary[256];
+    if (broken + notes == 0)
+        std::snprintf(summary, sizeof summary, "%s", text(TEXT_CHECK_NONE));
+    else
+        std::snprintf(summary, sizeof summary, text(TEXT_CHECK_SUMMARY), broken, notes);
+    out += summary;
+    TextPopup(text(TEXT_CHECK_TITLE), out.c_str(), text(TEXT_CLOSE), text(TEXT_COPY));
 }
 
 void Compare_Config_F(int, int, void *, int)

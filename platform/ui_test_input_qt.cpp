@@ -497,3 +497,31 @@ std::string Ui_Cell_Shown_Text(int panel, int table, Point cell)
     QVariant value = index.data(Qt::DisplayRole);
     return (shown ? shown->displayText(value, t->locale()) : value.toString()).toStdString();
 }
+
+void Ui_Test_Desktop_Palette(int dark)
+{
+    static QPalette before;
+    static bool kept = false;
+    if (!kept) {
+        before = QApplication::palette();
+        kept = true;
+    }
+    if (!dark) {
+        QApplication::setPalette(before);
+        return;
+    }
+    const QColor window(0x24, 0x24, 0x24), base(0x1E, 0x1E, 0x1E), text(0xFF, 0xFF, 0xFF);
+    QPalette p = before;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, QColor(0x2A, 0x2A, 0x2A));
+        p.setColor(group, QPalette::Button, QColor(0x30, 0x30, 0x30));
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::ToolTipBase, QColor(0x38, 0x38, 0x38));
+        p.setColor(group, QPalette::ToolTipText, text);
+    }
+    QApplication::setPalette(p);
+}

@@ -315,6 +315,10 @@ int Ui_Grab(int panel, const char *png_file);
 // How many pixels of a PNG file have the colour rgb (0xRRGGBB), within
 // tolerance in each channel; negative when the file cannot be read.
 int Ui_Count_Colour(const char *png_file, int rgb, int tolerance);
+// Tests: the desktop gives the program a dark palette (1: Adwaita's dark
+// colours, the style left as it is) or takes it back (0), as a desktop's
+// theme switched while the program runs would.
+void Ui_Test_Desktop_Palette(int dark);
 // A table cell's text as it is shown ("0x1F00" for 7936 in a hex column).
 std::string Ui_Cell_Shown_Text(int panel, int table, Point cell);
 // Where a table cell lies in its panel's window (as Ui_Control_Rect).

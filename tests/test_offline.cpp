@@ -64,12 +64,24 @@ TEST_F(Offline, AFileOpenedWithoutAConverterIsEditedSavedAndWrittenAfterConnect)
     Ui_Simulate(gv.panel, 0, INPUT_SHORTCUT, 'B', 0);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Offline #000000") << "Ctrl+W and Ctrl+B have nothing to talk to";
 
-    // Edited and saved: the changes are against the file.
+    // The rows checked against the Modbus rules, as the command line does.
+    Ui_Popup_Log();
+    Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_CHECK);
+    EXPECT_EQ(std::string(Ui_Popup_Log()),
+              "Command rows against the Modbus rules|No command row of a master port breaks a Modbus rule, and none "
+              "has a note.\n");
+    SetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(4, 1), 200);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_CHECK);
+    EXPECT_EQ(std::string(Ui_Popup_Log()),
+              "Command rows against the Modbus rules|Tx1 row 1: function 03 reads 200 registers; Modbus allows 1 to "
+              "125\n1 broken, 0 notes.\n");
+    SetTableCellVal(gv.panel, MAIN_TX1_COMMANDS, MakePoint(4, 1), 10);
+
+    // Edited and saved with Ctrl+S to the file it came from: the changes
+    // are against the file.
     Ui_Simulate(gv.panel, MAIN_TX1_TIMEOUT, INPUT_SET_VALUE, 5555, 0);
     EXPECT_EQ(text(gv.panel, MAIN_CHANGES), "1 change not saved");
-    Ui_Script_Answer(file.c_str());
-    Ui_Script_Answer("1");   // replace it
-    Ui_Simulate_Menu(gv.menu, MENUBAR_FILE_SAVE);
+    Ui_Simulate(gv.panel, 0, INPUT_SHORTCUT, 'S', 0);
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Configuration saved to site4.json #008000");
     EXPECT_EQ(text(gv.panel, MAIN_CHANGES), "");
     Configuration saved;

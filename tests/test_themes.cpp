@@ -1,5 +1,6 @@
 // Any desktop theme: under the program's dark theme (Fusion with a dark
-// palette) and under the desktop's light one, every status colour, the
+// palette), under the desktop's light one and under a dark one the desktop
+// switches to while the program runs, every status colour, the
 // change and rule tints and the lines under the tables keep a contrast of
 // at least 4.5:1, measured on the pixels of the rendered window.
 #include "platform/settings.h"
@@ -129,6 +130,15 @@ TEST_F(Themes, EveryColourStaysReadableUnderTheDarkThemeAndTheLightOne)
     EXPECT_EQ(Ui_Theme_Dark(), 0);
     EXPECT_EQ(Setting_Get("window/dark"), "");
     measure_all("light-again");
+
+    // The desktop's own dark theme, switched while the program runs: the
+    // colours follow it without the program's theme.
+    Ui_Test_Desktop_Palette(1);
+    run_for(0.2);
+    EXPECT_EQ(Ui_Theme_Dark(), 1);
+    measure_all("desktop-dark");
+    Ui_Test_Desktop_Palette(0);
+    run_for(0.2);
 }
 
 }  // namespace

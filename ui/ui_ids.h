@@ -116,3 +116,5 @@ inline constexpr int MENUBAR_VCOM_CONNECT  = 27;   // pick a converter, keeping 
 inline constexpr int MENUBAR_VIEW_DARK     = 28;   // item with check mark: the dark theme, else the desktop's
 inline constexpr int MENUBAR_VIEW_HEX      = 29;   // item with check mark: command-row addresses in hex
 inline constexpr int MENUBAR_VIEW_REGISTERS = 30;  // item with check mark: the register-number column
+inline constexpr int MENUBAR_FILE_SAVE_NOW = 31;   // Ctrl+S: to the file the panel came from (asks when none)
+inline constexpr int MENUBAR_FILE_CHECK    = 32;   // the command rows against the Modbus rules, listed
