@@ -24,18 +24,6 @@ protected:
     }
     size_t sent() { return requests().size() - mark_; }
     void click(int control) { Ui_Simulate(gv.panel, control, INPUT_CLICK, 0, 0); }
-    void type_into(int control, const char *text)
-    {
-        Ui_Simulate(gv.panel, control, INPUT_FOCUS, 0, 0);
-        Ui_Simulate_Typing(gv.panel, text);
-        Ui_Simulate(gv.panel, control, INPUT_KEY_ENTER, 0, 0);
-    }
-    void type_into_cell(int table, int row, int column, const char *text)
-    {
-        Ui_Simulate(gv.panel, table, INPUT_EDIT_CELL, row, column);
-        Ui_Simulate_Typing(gv.panel, text);
-        Ui_Simulate(gv.panel, table, INPUT_KEY_ENTER, 0, 0);
-    }
     int marked(int control) { return attribute(gv.panel, control, ATTR_MARKED); }
     int cell_marked(int table, int row, int column)
     {

@@ -32,18 +32,6 @@ protected:
         Ui_Popup_Log();
         mark_ = requests().size();
     }
-    void type_into(int control, const char *typed)
-    {
-        Ui_Simulate(gv.panel, control, INPUT_FOCUS, 0, 0);
-        Ui_Simulate_Typing(gv.panel, typed);
-        Ui_Simulate(gv.panel, control, INPUT_KEY_ENTER, 0, 0);
-    }
-    void type_into_cell(int table, int row, int column, const char *typed)
-    {
-        Ui_Simulate(gv.panel, table, INPUT_EDIT_CELL, row, column);
-        Ui_Simulate_Typing(gv.panel, typed);
-        Ui_Simulate(gv.panel, table, INPUT_KEY_ENTER, 0, 0);
-    }
     int flag(int table, int row, int column)
     {
         int v = -1;

@@ -23,12 +23,6 @@ std::string screen(const std::string &name)
 
 class Themes : public DeviceUi {
 protected:
-    void type_into_cell(int table, int row, int column, const char *typed)
-    {
-        Ui_Simulate(gv.panel, table, INPUT_EDIT_CELL, row, column);
-        Ui_Simulate_Typing(gv.panel, typed);
-        Ui_Simulate(gv.panel, table, INPUT_KEY_ENTER, 0, 0);
-    }
     struct Measured {
         double contrast;
         int ground, ink;

@@ -115,6 +115,21 @@ protected:
         settle();
     }
 
+    // A number typed into a field of the main panel, or into a table cell
+    // (its editor opened as a double click does), and Enter.
+    void type_into(int control, const char *typed)
+    {
+        Ui_Simulate(gv.panel, control, INPUT_FOCUS, 0, 0);
+        Ui_Simulate_Typing(gv.panel, typed);
+        Ui_Simulate(gv.panel, control, INPUT_KEY_ENTER, 0, 0);
+    }
+    void type_into_cell(int table, int row, int column, const char *typed)
+    {
+        Ui_Simulate(gv.panel, table, INPUT_EDIT_CELL, row, column);
+        Ui_Simulate_Typing(gv.panel, typed);
+        Ui_Simulate(gv.panel, table, INPUT_KEY_ENTER, 0, 0);
+    }
+
     int value(int panel, int id)
     {
         int v = -99999;
