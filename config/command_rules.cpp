@@ -138,9 +138,13 @@ std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int la
     return "";
 }
 
+std::string Row_Finding_Text(const RowFinding &f, const CommandRow &row, int lang)
+{
+    return (f.broken ? "" : (zh(lang) ? "附註：" : "note: ")) + Row_Finding_Words(f, row, lang);
+}
+
 std::string Row_Finding_Line(const RowFinding &f, const Configuration &c, int lang)
 {
-    const CommandRow &row = Port_Of(c, f.port).commands[(size_t)f.row - 1];
-    return Words_Format("tx%d.commands[%d]: ", f.port, f.row) + (f.broken ? "" : (zh(lang) ? "附註：" : "note: ")) +
-           Row_Finding_Words(f, row, lang);
+    return Words_Format("tx%d.commands[%d]: ", f.port, f.row) +
+           Row_Finding_Text(f, Port_Of(c, f.port).commands[(size_t)f.row - 1], lang);
 }

@@ -51,5 +51,7 @@ std::string Register_Number_Text(const CommandRow &row);
 // A finding in words, without the row's name: "function 03 reads 200
 // registers; Modbus allows 1 to 125".  English (0) or Traditional Chinese (1).
 std::string Row_Finding_Words(const RowFinding &f, const CommandRow &row, int lang);
+// The same, "note: " before it when the finding is a note.
+std::string Row_Finding_Text(const RowFinding &f, const CommandRow &row, int lang);
 // With the row's file key first: "tx1.commands[3]: ...".
 std::string Row_Finding_Line(const RowFinding &f, const Configuration &c, int lang);

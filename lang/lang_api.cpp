@@ -43,8 +43,11 @@ constexpr Bilingual kTexts2[] = {
     {MAIN_TX1_MASTER_AUX1, {"Tx1 master settings", "Tx1 主站設定"}},
     {MAIN_TX2_MASTER_AUX1, {"Tx2 master settings", "Tx2 主站設定"}},
 };
-constexpr const char *kCommandHeaders[2][4] = {{"Slave", "Function", "Address", "Count/Value"},
-                                               {"從站", "功能碼", "位址", "數量/數值"}};
+// The command tables' columns; the address column is headed as the
+// protocol address while register numbers show beside it.
+constexpr const char *kCommandHeaders[2][5] = {{"Slave", "Function", "Address", "Count/Value", "Register no."},
+                                               {"從站", "功能碼", "位址", "數量/數值", "暫存器編號"}};
+constexpr const char *kProtocolAddress[2] = {"Protocol address", "通訊位址"};
 constexpr const char *kBufferHeader[2] = {"Value", "數值"};
 constexpr const char *kMsTip[2] = {"Time-out and interval in milliseconds", "等待回覆與指令間隔，單位為毫秒"};
 constexpr Bilingual kScanTexts[] = {
@@ -358,6 +361,14 @@ std::string Lang_Not_Saved(const std::string &file, const std::string &why, int 
     return out;
 }
 
+const char *Lang_Command_Header(int column, bool registers_shown, int lang)
+{
+    const int l = lang == LANG_TCHINESE ? 1 : 0;
+    if (column < 1 || column > 5)
+        return "";
+    return column == 3 && registers_shown ? kProtocolAddress[l] : kCommandHeaders[l][column - 1];
+}
+
 const char *Lang_Text(LangText text, int lang)
 {
     if (text < 0 || text >= TEXT_COUNT)
@@ -449,8 +460,8 @@ void language_Trans(int lang)
     SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_CANCEL_TIP, lang));
     SetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, Lang_Text(TEXT_POLL_TIP, lang));
     for (int table : {MAIN_TX1_COMMANDS, MAIN_TX2_COMMANDS})
-        for (int column = 1; column <= 4; ++column)
-            SetTableColumnLabel(gv.panel, table, column, kCommandHeaders[lang][column - 1]);
+        for (int column = 1; column <= 5; ++column)
+            SetTableColumnLabel(gv.panel, table, column, Lang_Command_Header(column, false, lang));
     SetTableColumnLabel(gv.panel, MAIN_DATA_BUFFER, 1, kBufferHeader[lang]);
     if (gv.scan > 0) {
         for (const Bilingual &t : kScanTexts)

@@ -139,6 +139,10 @@ enum LangText {
 };
 // The text in lang; English for a language other than 0 and 1.
 const char *Lang_Text(LangText text, int lang);
+// The heading of a command table's column (1-5: slave, function, address,
+// count or value, register number); the address as the protocol address
+// while register numbers show beside it.
+const char *Lang_Command_Header(int column, bool registers_shown, int lang);
 // Why a file the user keeps was not saved (the old one being whole):
 // "site.txt was not saved (No space left on device); ...".
 std::string Lang_Not_Saved(const std::string &file, const std::string &why, int lang);

@@ -8,6 +8,7 @@
 #include "panel/edits.h"
 #include "panel/offline.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/row_rules.h"
 #include "panel/session_view.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
@@ -82,12 +83,7 @@ void Check_Rows_F(int, int, void *, int)
     std::string out;
     int broken = 0, notes = 0;
     for (const RowFinding &f : Config_Row_Findings(c)) {
-        std::string words = Row_Finding_Words(f, Port_Of(c, f.port).commands[(size_t)f.row - 1], gv.lang);
-        if (!f.broken)
-            words = std::string(gv.lang == LANG_TCHINESE ? "附註：" : "note: ") + words;
-        char line[1024];
-        std::snprintf(line, sizeof line, text(TEXT_RULE_PORT_ROW), f.port == 2 ? "Tx2" : "Tx1", f.row, words.c_str());
-        out += std::string(line) + "\n";
+        out += Row_Rules_Line(f, c) + "\n";
         (f.broken ? broken : notes) += 1;
     }
     char summary[256];

@@ -1,6 +1,7 @@
 #include "panel/config_view.h"
 
 #include "config/command_rules.h"
+#include "lang/lang_api.h"
 #include "panel/command_row.h"
 #include "platform/ui_toolkit.h"
 #include "ui/gui_state.h"
@@ -172,15 +173,11 @@ Configuration Panel_Take_Configuration()
 
 void Panel_Show_Command_View()
 {
-    static const char *const kAddress[2][2] = {{"Address", "Protocol address"}, {"位址", "通訊位址"}};
-    static const char *const kRegister[2] = {"Register no.", "暫存器編號"};
-    const int lang = gv.lang == 1 ? 1 : 0;
     for (int port = 1; port <= 2; ++port) {
         const int table = kPorts[port].table;
         SetTableColumnHex(gv.panel, table, 3, gv.view_hex);
         SetTableColumnVisible(gv.panel, table, 5, gv.view_registers);
-        SetTableColumnLabel(gv.panel, table, 3, kAddress[lang][gv.view_registers ? 1 : 0]);
-        SetTableColumnLabel(gv.panel, table, 5, kRegister[lang]);
+        SetTableColumnLabel(gv.panel, table, 3, Lang_Command_Header(3, gv.view_registers, gv.lang));
         if (!gv.view_registers)
             continue;
         for (int row = 1; row <= CONFIG_ROWS; ++row) {

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr size_t kPathMax = 4096;
-constexpr const char *kTitle = "ORN Config";
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
@@ -41,12 +40,18 @@ std::string file_name_of(const std::string &path)
 // "ORN Config - site4.json (offline)" while offline.
 void show_title()
 {
+    static std::string form_title;   // the panel's own, as its form gives it
+    if (form_title.empty()) {
+        char t[256] = "";
+        GetPanelAttribute(gv.panel, ATTR_TITLE, t, sizeof t);
+        form_title = t;
+    }
     if (!gv.offline) {
-        SetPanelAttribute(gv.panel, ATTR_TITLE, kTitle);
+        SetPanelAttribute(gv.panel, ATTR_TITLE, form_title.c_str());
         return;
     }
     std::string name = gv.offline_file.empty() ? text(TEXT_NEW_CONFIG_NAME) : file_name_of(gv.offline_file);
-    SetPanelAttribute(gv.panel, ATTR_TITLE, (std::string(kTitle) + " - " + format(TEXT_OFFLINE_TITLE, name)).c_str());
+    SetPanelAttribute(gv.panel, ATTR_TITLE, (form_title + " - " + format(TEXT_OFFLINE_TITLE, name)).c_str());
 }
 
 // What the file holds is what the panel's changes are measured against.
@@ -84,7 +89,7 @@ Configuration Offline_New_Configuration()
     return c;
 }
 
-void Offline_Show_Actions(bool busy)
+void Show_Converter_Actions(bool busy)
 {
     const bool off = busy || gv.offline;
     for (int c : {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_DEVICE_ID})
@@ -108,7 +113,7 @@ void Offline_Show(const Configuration &c, const std::string &file)
     Panel_Show_Configuration(c);
     Panel_Show_Device_Id_For_Mode(Mode_Known(c.mode) ? c.mode : 0);
     clear_converter_fields();
-    Offline_Show_Actions(false);
+    Show_Converter_Actions(false);
     show_title();
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, text(TEXT_OFFLINE_STATUS));
     Show_Note(text(TEXT_OFFLINE_NOTE));
@@ -134,7 +139,7 @@ void Offline_Language()
 void Offline_End()
 {
     gv.offline = false;
-    Offline_Show_Actions(false);   // called as an operation ends, or with none running
+    Show_Converter_Actions(false);   // called as an operation ends, or with none running
     show_title();
 }
 

@@ -24,8 +24,8 @@ Configuration Offline_New_Configuration();
 void Offline_Language();
 
 // What needs the converter, dimmed while offline or while an operation
-// runs (busy).
-void Offline_Show_Actions(bool busy);
+// runs (busy): the one rule of both.
+void Show_Converter_Actions(bool busy);
 
 // File > Save configuration: asks where (at once to file when one is
 // given) and saves what the panel shows; says how it went in the status.

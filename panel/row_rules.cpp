@@ -23,11 +23,6 @@ struct TableControls {
 };
 constexpr TableControls kTables[3] = {{0, 0}, {MAIN_TX1_COMMANDS, MAIN_TX1_RULES}, {MAIN_TX2_COMMANDS, MAIN_TX2_RULES}};
 
-const char *port_name(int port)
-{
-    return port == 2 ? "Tx2" : "Tx1";
-}
-
 std::string format(LangText t, int number, const std::string &words)
 {
     char out[1024];
@@ -92,6 +87,14 @@ void show_table(int port, const PortConfig &table, bool master)
 
 }  // namespace
 
+std::string Row_Rules_Line(const RowFinding &f, const Configuration &c)
+{
+    char line[1024];
+    std::snprintf(line, sizeof line, Lang_Text(TEXT_RULE_PORT_ROW, gv.lang), f.port == 2 ? "Tx2" : "Tx1", f.row,
+                  Row_Finding_Text(f, Port_Of(c, f.port).commands[(size_t)f.row - 1], gv.lang).c_str());
+    return line;
+}
+
 void Row_Rules_Refresh()
 {
     Configuration shown = Panel_Take_Configuration();
@@ -106,12 +109,8 @@ bool Row_Rules_Allow_Write(const Configuration &c, unsigned leave_out)
     for (const RowFinding &f : Config_Row_Findings(c)) {
         if (!f.broken || (leave_out & (f.port == 2 ? CONFIG_LEAVE_OUT_TX2 : CONFIG_LEAVE_OUT_TX1)))
             continue;
-        if (++broken > kListedInQuestion)
-            continue;
-        char line[1024];
-        std::snprintf(line, sizeof line, Lang_Text(TEXT_RULE_PORT_ROW, gv.lang), port_name(f.port), f.row,
-                      Row_Finding_Words(f, Port_Of(c, f.port).commands[(size_t)f.row - 1], gv.lang).c_str());
-        rows += std::string("\xE2\x80\xA2 ") + line + "\n";   // "• "
+        if (++broken <= kListedInQuestion)
+            rows += "\xE2\x80\xA2 " + Row_Rules_Line(f, c) + "\n";   // "• "
     }
     if (broken == 0)
         return true;

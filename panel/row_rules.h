@@ -5,12 +5,17 @@
 // panel count: the converter sends no other.
 #pragma once
 
+#include "config/command_rules.h"
 #include "config/configuration.h"
 
 #include <string>
 
 // Looks at the rows the panel shows and marks what the rules find.
 void Row_Rules_Refresh();
+
+// A finding as the window names it: "Tx1 row 3: function 03 reads 200
+// registers; ..." ("note: " before a note), in the window's language.
+std::string Row_Rules_Line(const RowFinding &f, const Configuration &c);
 
 // Write all of c is about to send: when rows of its master ports break a
 // rule (tables in leave_out are not sent), asks whether to send them

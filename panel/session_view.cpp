@@ -108,7 +108,7 @@ void show_busy(SessionOp op, bool busy)
         SetCtrlAttribute(gv.scan, SCAN_CANCEL, ATTR_VISIBLE, busy);
         return;
     }
-    Offline_Show_Actions(busy);
+    Show_Converter_Actions(busy);
     SetCtrlAttribute(gv.panel, MAIN_CANCEL, ATTR_VISIBLE, busy && shows_progress(op));
 }
 
