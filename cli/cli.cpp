@@ -30,6 +30,10 @@ constexpr char kFooter[] =
     "                 (the default; an error lists the candidates when there are none or several); no other\n"
     "                 port is opened\n"
     "  COMn           port number n, 1 to 256 (COM97 is /dev/ttyACM0; see orn-config ports)\n"
+    "  tcp://HOST:PORT\n"
+    "                 a serial server on another machine that passes the bytes as they are (ser2net's tcp)\n"
+    "  rfc2217://HOST:PORT\n"
+    "                 a serial server that speaks RFC 2217 (ser2net's telnet(rfc2217)); it is told 9600 8N1\n"
     "  PATH           a device node or a link to one, e.g. /dev/ttyACM0 or /dev/pts/5\n"
     "\n"
     "Exit codes:\n"
@@ -93,7 +97,7 @@ int Cli_Main(int argc, char **argv)
     app.require_subcommand(1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.fallthrough();   // --port and --trace also after the command
-    app.add_option("--port", g.port, "The converter's port: auto (the default), COMn or a path")
+    app.add_option("--port", g.port, "The converter's port: auto (the default), COMn, a path, tcp://HOST:PORT or rfc2217://HOST:PORT")
         ->type_name("P");
     app.add_flag("--trace", g.trace, "Print every frame sent (>), received (<) and dropped (x) on stderr, with times");
     double timeout_s = 0;

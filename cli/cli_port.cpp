@@ -6,6 +6,7 @@
 #include "config/words.h"
 #include "discovery/port_names.h"
 #include "platform/device_list.h"
+#include "platform/net_port.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
 #include "platform/serial.h"
@@ -101,6 +102,25 @@ int choose_path(const std::string &path, CliPort &port)
     return 0;
 }
 
+// A serial server over the network: a number of this process for its address.
+int choose_network(const std::string &argument, CliPort &port)
+{
+    NetAddress address;
+    std::string why;
+    if (!Net_Address_Parse(argument, address, why)) {
+        std::fprintf(stderr, "orn-config: --port %s: %s\n", argument.c_str(), why.c_str());
+        return CLI_USAGE;
+    }
+    port.own_number = false;
+    port.node = address.text();
+    port.number = Net_Port_Attach(address);
+    if (!port.number) {
+        std::fprintf(stderr, "orn-config: cannot open %s: every network port number is taken\n", argument.c_str());
+        return CLI_PORT;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string CliPort::label() const
@@ -142,6 +162,8 @@ int Cli_Choose_Port(const std::string &argument, CliPort &port)
     port = CliPort{};
     if (argument.empty() || argument == "auto")
         return choose_converter(port);
+    if (Net_Address_Named(argument))
+        return choose_network(argument, port);
     int n = Port_Number_Of_Name(argument);
     if (n < 0) {
         std::fprintf(stderr, "orn-config: --port %s: port numbers run from COM1 to COM256\n", argument.c_str());

@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "config/decode.h"
 #include "modbus/modbus_api.h"
+#include "platform/net_port.h"
 #include "platform/orn_status.h"
 #include "platform/port_map.h"
 #include "platform/printf_format.h"
@@ -49,6 +50,8 @@ std::string Words_Format(const char *f, ...)
 
 std::string Port_Words(int port)
 {
+    if (std::string address = Net_Port_Text(port); !address.empty())
+        return address;
     std::string node = Port_Node_Of(port);
     return "COM" + std::to_string(port) + (node.empty() ? "" : " (" + node + ")");
 }
@@ -90,6 +93,25 @@ std::string Open_Failure_Words(int port, int result, int lang)
     case COM_ERR_NOT_SERIAL:
         return zh(lang) ? Words_Format("%s 不是本程式能使用的序列埠。", where.c_str())
                         : Words_Format("%s is not a serial line this program can use.", where.c_str());
+    case COM_ERR_NET_HOST:
+        return zh(lang) ? Words_Format("找不到 %s 的主機名稱。請檢查名稱，或改用它的 IP 位址。", where.c_str())
+                        : Words_Format("the host of %s is not known. Check its name, or use its IP address.",
+                                 where.c_str());
+    case COM_ERR_NET_REFUSED:
+        return zh(lang) ? Words_Format("%s 沒有回應連線：那台機器上沒有序列伺服器在這個埠上。請啟動序列伺服器（ser2net），或檢查埠號。",
+                                 where.c_str())
+                        : Words_Format("nothing answers at %s: no serial server listens on that port. Start the "
+                                 "serial server (ser2net) there, or check the port number.",
+                                 where.c_str());
+    case COM_ERR_NET_TIMEOUT:
+        return zh(lang) ? Words_Format("%s 在 %.0f 秒內沒有接受連線。請檢查位址、網路，以及遠端機器的防火牆。",
+                                 where.c_str(), Net_Connect_Timeout())
+                        : Words_Format("%s did not take the connection within %.0f s. Check the address, the network "
+                                 "and the remote machine's firewall.",
+                                 where.c_str(), Net_Connect_Timeout());
+    case COM_ERR_NET_UNREACHABLE:
+        return zh(lang) ? Words_Format("無法連到 %s。請檢查網路連線。", where.c_str())
+                        : Words_Format("there is no way to %s. Check the network connection.", where.c_str());
     case COM_ERR_BAD_PORT:
         return zh(lang) ? Words_Format("COM%d 不是有效的埠號（1 至 256）。", port)
                         : Words_Format("COM%d is no port number (1 to 256).", port);
@@ -161,12 +183,20 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
     const ExchangeOutcome o = failure_outcome(result, last);
     switch (o.kind) {
     case OUTCOME_PORT_GONE:
+        if (Net_Port_Is(port))
+            return zh(lang) ? Words_Format("到 %s 上轉換器的連線中斷了：序列伺服器停止，或網路斷線。程式會自行再連線；面板上的數值都保留著。",
+                                     where.c_str())
+                            : Words_Format("The converter on %s was unplugged: the connection to its serial server "
+                                     "dropped. It is connected again by itself once the server answers; your values "
+                                     "are kept.",
+                                     where.c_str());
         return zh(lang) ? Words_Format("%s 上的轉換器已被拔除。請再插上；面板上的數值都保留著。", where.c_str())
                         : Words_Format("The converter on %s was unplugged. Plug it in again; your values are kept.",
                                  where.c_str());
     case OUTCOME_LINE_FAILED:
         switch (o.detail) {
         case COM_ERR_BUSY: case COM_ERR_DENIED: case COM_ERR_NOT_SERIAL: case COM_ERR_BAD_PORT:
+        case COM_ERR_NET_HOST: case COM_ERR_NET_REFUSED: case COM_ERR_NET_TIMEOUT: case COM_ERR_NET_UNREACHABLE:
             return Open_Failure_Words(port, o.detail, lang);
         case COM_ERR_WRITE_TIMEOUT:
             break;   // not sent whole, below
@@ -186,6 +216,12 @@ std::string Failure_Words(int result, const ExchangeRecord *last, int port, int 
                                  Exception_Name(o.detail, lang).c_str());
     case OUTCOME_NO_REPLY: {
         double waited = last ? last->duration_s : 1.1;
+        if (Net_Port_Is(port))
+            return zh(lang) ? Words_Format("%.1f 秒內沒有回應。請確認轉換器已通電、已插在序列伺服器的機器上，且 %s 服務的是它的埠（9600 8N1）。",
+                                     waited, where.c_str())
+                            : Words_Format("No reply within %.1f s. Check that the converter is powered and plugged "
+                                     "into the serial server's machine, and that %s serves its port (9600 8N1).",
+                                     waited, where.c_str());
         return zh(lang) ? Words_Format("%.1f 秒內沒有回應。請確認轉換器已通電、USB 線已插好，且 %s 是它的埠。", waited,
                                  where.c_str())
                         : Words_Format("No reply within %.1f s. Check that the converter is powered, its USB cable is "

@@ -27,6 +27,10 @@ const char *Orn_Status_Text(int status)
     case COM_ERR_GONE: return "device gone";
     case COM_ERR_WRITE_TIMEOUT: return "write time-out";
     case COM_ERR_DENIED: return "permission denied";
+    case COM_ERR_NET_HOST: return "host not known";
+    case COM_ERR_NET_REFUSED: return "connection refused";
+    case COM_ERR_NET_TIMEOUT: return "connection timed out";
+    case COM_ERR_NET_UNREACHABLE: return "host unreachable";
     default: return "error";
     }
 }

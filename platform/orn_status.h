@@ -35,6 +35,12 @@ enum OrnStatus {
     COM_ERR_GONE = -26,          // the device vanished (unplugged, peer died)
     COM_ERR_WRITE_TIMEOUT = -27, // the line would not take the bytes in time
     COM_ERR_DENIED = -28,        // no permission to open the node (dialout group?)
+
+    // network port results (a serial server reached over TCP)
+    COM_ERR_NET_HOST = -29,        // the host name is not known
+    COM_ERR_NET_REFUSED = -30,     // the host refused the connection: nothing listens there
+    COM_ERR_NET_TIMEOUT = -31,     // the host did not take the connection in time
+    COM_ERR_NET_UNREACHABLE = -32, // no way to the host (no network, no route)
 };
 
 // A short English name of a result, for logs and tool output.

@@ -1,5 +1,7 @@
 #include "platform/port_map.h"
 
+#include "platform/net_port.h"
+
 #include "platform/program_folder.h"
 
 #include <climits>
@@ -110,6 +112,8 @@ int Port_Attach_Node(const std::string &node)
 
 std::string Port_Node_Of(int port)
 {
+    if (std::string address = Net_Port_Text(port); !address.empty())
+        return address;
     return real_path(Port_Device_Path(port));
 }
 

@@ -37,7 +37,8 @@ std::string Port_Run_Dir();
 
 // The device node port n reaches now, links followed ("/dev/pts/3" for a
 // run-folder link to a pty), or its path when it leads nowhere; "" where
-// the system names a port by its number alone (Windows).
+// the system names a port by its number alone (Windows).  A network port's
+// address ("tcp://cabinet-pi:3001", see net_port.h).
 std::string Port_Node_Of(int port);
 
 // The port a path names (a device node of the numbered families, a link

@@ -1,6 +1,8 @@
 // Port numbers on Windows are the system's own: port n is \\.\COMn.
 #include "platform/port_map.h"
 
+#include "platform/net_port.h"
+
 #include "platform/device_names.h"
 #include "platform/win_text.h"
 
@@ -55,9 +57,9 @@ int Port_Attach_Node(const std::string &node)
     return number_of_name(node);
 }
 
-std::string Port_Node_Of(int /*port*/)
+std::string Port_Node_Of(int port)
 {
-    return "";
+    return Net_Port_Text(port);   // COM ports are named by their number alone
 }
 
 int Port_Number_Of_Path(const std::string &path, std::string &node)

@@ -24,10 +24,19 @@ struct SerialBackend {
 
 // This system's serial ports through the port functions of serial.h: a
 // POSIX build has kPosixLine (serial ports and ptys over termios), a
-// Windows build kWin32Line (COM ports over Win32); System_Line() is the
+// Windows build kWin32Line (COM ports over Win32); Local_Line() is the
 // one of this build.
 extern const SerialBackend kPosixLine;
 extern const SerialBackend kWin32Line;
+const SerialBackend *Local_Line();
+
+// Serial servers over TCP, by the port numbers net_port.h gives their
+// addresses (raw and RFC 2217).  Net_Close_All drops every connection.
+extern const SerialBackend kNetLine;
+void Net_Close_All();
+
+// Every port of this process, whichever kind: network ports through
+// kNetLine, the others through Local_Line().  What links use unless told.
 const SerialBackend *System_Line();
 
 // A port that answers from memory: every write is taken (and kept), and

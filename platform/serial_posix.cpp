@@ -449,7 +449,7 @@ const SerialBackend kPosixLine = {
     "posix", posix_open, CloseCom, FlushInQ, FlushOutQ, ComWrt, ComRd_Some, GetComTime, posix_speed, Delay,
 };
 
-const SerialBackend *System_Line()
+const SerialBackend *Local_Line()
 {
     return &kPosixLine;
 }

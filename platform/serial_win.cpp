@@ -404,7 +404,7 @@ const SerialBackend kWin32Line = {
     "win32", win32_open, CloseCom, FlushInQ, FlushOutQ, ComWrt, ComRd_Some, GetComTime, win32_speed, Delay,
 };
 
-const SerialBackend *System_Line()
+const SerialBackend *Local_Line()
 {
     return &kWin32Line;
 }

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +129,97 @@ std::string readlink_of(const std::string &path)
     char buf[4096];
     ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, (size_t)n) : "";
+}
+
+int Free_Tcp_Port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Tcp_Listening(int port)
+{
+    // /proc/net/tcp: "sl local_address rem_address st ...", addresses in
+    // hex, state 0A for LISTEN.
+    std::istringstream in(Read_Text_File("/proc/net/tcp"));
+    char want[16];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state;
+        fields >> sl >> local >> remote >> state;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0 && state == "0A")
+            return true;
+    }
+    return false;
+}
+
+SerialServer::SerialServer(const std::string &pty, bool rfc2217, const std::string &line)
+    : pty_(pty), rfc2217_(rfc2217)
+{
+    tcp_port_ = Free_Tcp_Port();
+    config_ = std::filesystem::temp_directory_path().string() + "/ser2net-" + std::to_string(getpid()) + "-" +
+              std::to_string(tcp_port_) + ".yaml";
+    Write_Text_File(config_, "connection: &converter\n"
+                             "  accepter: " +
+                                 std::string(rfc2217 ? "telnet(rfc2217),tcp" : "tcp") + ",127.0.0.1," +
+                                 std::to_string(tcp_port_) +
+                                 "\n"
+                                 "  connector: serialdev," +
+                                 pty_ + "," + line + ",local\n");
+    start();
+}
+
+SerialServer::~SerialServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::remove(config_.c_str());
+    std::remove((config_ + ".pid").c_str());
+}
+
+std::string SerialServer::address() const
+{
+    return std::string(rfc2217_ ? "rfc2217://" : "tcp://") + "127.0.0.1:" + std::to_string(tcp_port_);
+}
+
+void SerialServer::start()
+{
+    if (pid_ > 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string pid_file = config_ + ".pid";
+        execlp("ser2net", "ser2net", "-n", "-c", config_.c_str(), "-P", pid_file.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    double until = Now_S() + 10;
+    while (!Tcp_Listening(tcp_port_) && Now_S() < until)
+        usleep(20000);
+    if (!Tcp_Listening(tcp_port_))
+        throw std::runtime_error("ser2net did not start listening (is it installed?)");
+}
+
+void SerialServer::kill_hard()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 }
 
 int Open_In_Other_Process(int port)

@@ -44,6 +44,35 @@ private:
     std::string pty_;
 };
 
+// Debian's ser2net serving a pty on loopback, as a serial server on
+// another machine would serve the converter: raw bytes (its tcp accepter)
+// or RFC 2217 (telnet(rfc2217)), at 9600 8N1, on a free TCP port that it
+// keeps when started again.  Stopped when it goes out of scope.  `line`:
+// the serial settings it opens the pty with (ser2net's "9600n81" form).
+class SerialServer {
+public:
+    SerialServer(const std::string &pty, bool rfc2217, const std::string &line = "9600n81");
+    ~SerialServer();
+    SerialServer(const SerialServer &) = delete;
+    SerialServer &operator=(const SerialServer &) = delete;
+
+    std::string address() const;   // "tcp://127.0.0.1:40123", "rfc2217://..."
+    int tcp_port() const { return tcp_port_; }
+    void start();       // listening when it returns
+    void kill_hard();   // SIGKILL: the connection drops as a crashed server's does
+
+private:
+    std::string pty_, config_;
+    bool rfc2217_;
+    int tcp_port_ = 0;
+    int pid_ = -1;
+};
+
+// A free TCP port on loopback.
+int Free_Tcp_Port();
+// Whether something listens on the loopback TCP port.
+bool Tcp_Listening(int port);
+
 std::string Read_Text_File(const std::string &path);
 void Write_Text_File(const std::string &path, const std::string &text);
 bool File_Exists(const std::string &path);

@@ -1,0 +1,237 @@
+// Network ports: a serial server on another machine, reached over TCP, as
+// a line of the backend table.  Raw servers pass the bytes as they are;
+// RFC 2217 servers speak Telnet, so data bytes 0xFF are doubled both ways,
+// the line is set to 9600 8N1 through COM-PORT-OPTION, and stale bytes
+// found by a flush are purged on the server too (PURGE-DATA).  Replies are
+// framed by length by the engine as on any line: TCP may split a reply or
+// join it to what follows.  A connection the server closes is a port that went away.
+#include "platform/serial_backend.h"
+
+#include "platform/net_port.h"
+#include "platform/net_socket.h"
+#include "platform/orn_status.h"
+#include "platform/serial.h"
+#include "platform/telnet_codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kLineBitsPerSecond = 9600;
+// How long an RFC 2217 server has to answer the offer of COM-PORT-OPTION
+// before the line settings go anyway, beyond the round trip.
+constexpr double kNegotiationS = 0.5;
+
+// One network port while open.  Used by the thread that opened it only.
+struct NetLine {
+    NetSocket socket = NET_NO_SOCKET;
+    bool rfc2217 = false;
+    TelnetReader reader{false};
+    std::vector<uint8_t> data;   // data bytes received and not yet read
+    std::vector<uint8_t> ahead;  // protocol bytes to send before the next data (purges, answers)
+    double timeout_s = COM_DEFAULT_TIMEOUT_S;   // the reply allowance before the round trip is added
+    double round_trip_s = 0;     // what connecting took
+};
+
+std::array<NetLine, NET_PORT_LAST - NET_PORT_FIRST + 1> sLines;
+
+NetLine *line_of(int port)
+{
+    if (port < NET_PORT_FIRST || port > NET_PORT_LAST)
+        return nullptr;
+    return &sLines[(size_t)(port - NET_PORT_FIRST)];
+}
+
+NetLine *open_line(int port)
+{
+    NetLine *l = line_of(port);
+    return l && l->socket != NET_NO_SOCKET ? l : nullptr;
+}
+
+void drop(NetLine &l)
+{
+    Net_Close(l.socket);
+    l.socket = NET_NO_SOCKET;
+    l.data.clear();
+    l.ahead.clear();
+}
+
+// Reads once, by the deadline, and sorts what came into data and answers.
+// >0 bytes came (perhaps no data among them), 0 nothing, <0 gone.
+int receive(NetLine &l, double deadline_s)
+{
+    uint8_t bytes[512];
+    int n = Net_Receive(l.socket, bytes, (int)sizeof bytes, deadline_s);
+    if (n <= 0)
+        return n;
+    if (!l.rfc2217) {
+        l.data.insert(l.data.end(), bytes, bytes + n);
+        return n;
+    }
+    std::vector<uint8_t> reply;
+    l.reader.feed(bytes, (size_t)n, l.data, reply);
+    if (!reply.empty() && Net_Send(l.socket, reply.data(), (int)reply.size(), deadline_s) < 0)
+        return COM_ERR_GONE;
+    return n;
+}
+
+// The Telnet greeting, then the line settings once the server has answered
+// the offer of COM-PORT-OPTION (or has not answered in time: a server may
+// acknowledge nothing and still take them).
+int negotiate(NetLine &l)
+{
+    std::vector<uint8_t> greeting = Telnet_Greeting(true);
+    double deadline = Monotonic_S() + l.timeout_s;
+    if (Net_Send(l.socket, greeting.data(), (int)greeting.size(), deadline) < 0)
+        return COM_ERR_GONE;
+    double answered_by = Monotonic_S() + kNegotiationS + 2 * l.round_trip_s;
+    while (!l.reader.com_port_taken() && !l.reader.com_port_refused()) {
+        int n = receive(l, answered_by);
+        if (n < 0)
+            return n;
+        if (n == 0)
+            break;
+    }
+    if (l.reader.com_port_refused())
+        return 0;   // a server that sets no line: its own settings hold
+    std::vector<uint8_t> settings = Rfc2217_Line_Settings(kLineBitsPerSecond, 8, telnet::PARITY_NONE, 1);
+    return Net_Send(l.socket, settings.data(), (int)settings.size(), Monotonic_S() + l.timeout_s) < 0 ? COM_ERR_GONE : 0;
+}
+
+int net_open(int port)
+{
+    NetLine *l = line_of(port);
+    NetAddress address;
+    if (!l || !Net_Port_Address(port, address))
+        return COM_ERR_BAD_PORT;
+    if (l->socket != NET_NO_SOCKET) {
+        if (!Net_Closed(l->socket))
+            return 0;
+        drop(*l);
+    }
+    NetSocket s = NET_NO_SOCKET;
+    double round_trip = 0;
+    int r = Net_Connect(address.host, address.tcp_port, Net_Connect_Timeout(), s, round_trip);
+    if (r < 0)
+        return r;
+    l->socket = s;
+    l->rfc2217 = address.rfc2217;
+    l->reader = TelnetReader(address.rfc2217);
+    l->timeout_s = GetComTime(0);   // the time-out ports start with
+    l->round_trip_s = round_trip;
+    if (l->rfc2217 && (r = negotiate(*l)) < 0) {
+        drop(*l);
+        return r;
+    }
+    return 0;
+}
+
+int net_close(int port)
+{
+    NetLine *l = open_line(port);
+    if (!l)
+        return line_of(port) ? COM_ERR_NOT_OPEN : COM_ERR_BAD_PORT;
+    drop(*l);
+    return 0;
+}
+
+// What was received and not read is dropped, as is what has arrived by
+// now.  When stale bytes were there (a late reply), an RFC 2217 server is
+// asked to drop its own receive buffer too (PURGE-DATA, sent ahead of the
+// next request).  Not every time: the server acknowledges a purge, and
+// its acknowledgement, unacknowledged itself for the 40-200 ms of a
+// delayed ACK, holds back the reply that follows it (Nagle).
+int net_flush_in(int port)
+{
+    NetLine *l = open_line(port);
+    if (!l)
+        return COM_ERR_NOT_OPEN;
+    bool stale = !l->data.empty();
+    l->data.clear();
+    int n;
+    while ((n = receive(*l, 0)) > 0) {
+        stale = stale || !l->data.empty();
+        l->data.clear();
+    }
+    if (n < 0)
+        return n;
+    if (l->rfc2217 && stale) {
+        std::vector<uint8_t> purge = Rfc2217_Purge(telnet::PURGE_RECEIVE);
+        l->ahead.insert(l->ahead.end(), purge.begin(), purge.end());
+    }
+    return 0;
+}
+
+// Nothing waits here to be sent: every write goes out whole at once.
+int net_flush_out(int port)
+{
+    return open_line(port) ? 0 : COM_ERR_NOT_OPEN;
+}
+
+int net_write(int port, const void *buffer, int count)
+{
+    NetLine *l = open_line(port);
+    if (!l)
+        return COM_ERR_NOT_OPEN;
+    if (count < 0 || (count > 0 && !buffer))
+        return ORN_BAD_ARGUMENT;
+    const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
+    std::vector<uint8_t> out;
+    out.swap(l->ahead);
+    if (l->rfc2217)
+        Telnet_Escape(bytes, (size_t)count, out);
+    else
+        out.insert(out.end(), bytes, bytes + count);
+    int sent = Net_Send(l->socket, out.data(), (int)out.size(), Monotonic_S() + l->timeout_s);
+    return sent < 0 ? sent : count;
+}
+
+int net_read_some(int port, void *buffer, int count, double deadline_s)
+{
+    NetLine *l = open_line(port);
+    if (!l)
+        return COM_ERR_NOT_OPEN;
+    if (count < 0 || (count > 0 && !buffer))
+        return ORN_BAD_ARGUMENT;
+    if (count == 0)
+        return 0;
+    // Telnet commands alone bring no data: read on until data or the deadline.
+    while (l->data.empty()) {
+        int n = receive(*l, deadline_s);
+        if (n <= 0)
+            return n;
+    }
+    int n = std::min(count, (int)l->data.size());
+    std::memcpy(buffer, l->data.data(), (size_t)n);
+    l->data.erase(l->data.begin(), l->data.begin() + n);
+    return n;
+}
+
+// The device's own allowance, and the way there and back over the network.
+double net_reply_allowance(int port)
+{
+    NetLine *l = open_line(port);
+    return l ? l->timeout_s + l->round_trip_s : GetComTime(0);
+}
+
+int net_bits_per_second(int /*port*/)
+{
+    return kLineBitsPerSecond;
+}
+
+}  // namespace
+
+const SerialBackend kNetLine = {
+    "network", net_open, net_close, net_flush_in, net_flush_out, net_write, net_read_some,
+    net_reply_allowance, net_bits_per_second, Delay,
+};
+
+void Net_Close_All()
+{
+    for (NetLine &l : sLines)
+        if (l.socket != NET_NO_SOCKET)
+            drop(l);
+}
