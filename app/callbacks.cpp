@@ -2,6 +2,7 @@
 
 #include "app/shell.h"
 #include "panel/orn_rw_api.h"
+#include "discovery/network_ports.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "menu/config_menu.h"
 #include "menu/orn_menu.h"
@@ -25,7 +26,7 @@ static const UiCallbackEntry kCallbacks[] = {
     CONTROL_CB(Tx_state_F),  CONTROL_CB(TB_F),           CONTROL_CB(Buffer_F),           CONTROL_CB(T_W_PARA_F),
     CONTROL_CB(T_R_PARA_F),  CONTROL_CB(Rd_buf_T_F),     CONTROL_CB(Reconnect_T_F),
     CONTROL_CB(Status_F),    CONTROL_CB(Cancel_F),       CONTROL_CB(Scan_Open_Config_F),
-    CONTROL_CB(Scan_New_Config_F),
+    CONTROL_CB(Scan_New_Config_F),     CONTROL_CB(Scan_Add_Network_F), CONTROL_CB(Scan_Remove_Network_F),
     PANEL_CB(Traffic_Panel_F), CONTROL_CB(Traffic_Pause_F), CONTROL_CB(Traffic_Clear_F),
     CONTROL_CB(Traffic_Filter_F), CONTROL_CB(Traffic_Save_F),
     PANEL_CB(Bufwin_Panel_F), CONTROL_CB(Bufwin_Format_F), CONTROL_CB(Bufwin_Export_F),

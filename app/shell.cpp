@@ -2,6 +2,7 @@
 
 #include "app/callbacks.h"
 #include "ui/gui_state.h"
+#include "discovery/network_ports.h"
 #include "discovery/scan_virtual_com_fun.h"
 #include "lang/lang_api.h"
 #include "lang/help_topics.h"
@@ -169,6 +170,8 @@ int Scan_F(int /*panel*/, int event, void * /*callback_data*/, int data1, int /*
     }
     if (event == EVENT_KEYPRESS && data1 == VAL_F1_VKEY)
         Show_Help_Topic(gv.lang == LANG_TCHINESE ? HELP_SCAN_TCHINESE : HELP_SCAN);
+    if (event == EVENT_VAL_CHANGED && data1 == SCAN_COM_LIST)
+        Network_Ports_Refresh();   // Remove for a network port only
     return 0;
 }
 

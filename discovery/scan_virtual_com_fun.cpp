@@ -2,10 +2,12 @@
 
 #include "config/session.h"
 #include "config/words.h"
+#include "discovery/network_ports.h"
 #include "discovery/port_names.h"
 #include "lang/help_topics.h"
 #include "lang/lang_api.h"
 #include "platform/device_list.h"
+#include "platform/net_port.h"
 #include "platform/program_folder.h"
 #include "platform/serial.h"
 #include "platform/text_file.h"
@@ -63,6 +65,8 @@ bool names_the_converter(const char *line) { return find_COMx_ORN(line) == 1; }
 
 std::string Port_Line(int port)
 {
+    if (std::string address = Net_Port_Text(port); !address.empty())
+        return address;   // a network port is remembered by its address
     FILE *in = std::fopen(Data_File("ALL_COM.txt").c_str(), "r");
     char line[kLineMax + 1];
     std::string found;
@@ -113,6 +117,7 @@ void probe_ports()
     if (in)
         std::fclose(in);
     Text_File_Replace(Data_File("Com_Num.txt").c_str(), numbers);
+    Network_Ports_List(last, &remembered);
     if (remembered || converter)
         SetCtrlVal(gv.scan, SCAN_COM_LIST, remembered ? remembered : converter);
     char summary[128];
@@ -121,6 +126,7 @@ void probe_ports()
     else
         std::snprintf(summary, sizeof summary, Lang_Text(TEXT_PORTS_FOUND, gv.lang), listed, opened);
     SetCtrlVal(gv.scan, SCAN_PORTS, (summary + refused).c_str());
+    Network_Ports_Refresh();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 // (Re)fills the scan panel's port list and restores the saved language.
 void Scan_Form_initial();
-// The line of "ALL_COM.txt" that names port, "" when none does.
+// The line of "ALL_COM.txt" that names port, "" when none does; a network
+// port's address.
 std::string Port_Line(int port);
 
 // Writes one line per present device into file_name; always 0.  When the

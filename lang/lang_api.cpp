@@ -53,14 +53,16 @@ constexpr const char *kMsTip[2] = {"Time-out and interval in milliseconds", "等
 constexpr Bilingual kScanTexts[] = {
     {SCAN_TITLE, {"Pick the converter's port", "選擇轉換器的序列埠"}},
     {SCAN_HINT,
-     {"Every serial port that can be opened now is listed. Click the port of the converter (its USB virtual COM "
-      "port) to connect to it.",
-      "這裡列出目前可以開啟的每個序列埠。按一下轉換器的序列埠（它的 USB 虛擬 COM 埠）即可連線。"}},
+     {"Every serial port that can be opened now is listed, and the network ports you added. Click the port of the "
+      "converter (its USB virtual COM port) to connect to it.",
+      "這裡列出目前可以開啟的每個序列埠，以及您新增的網路埠。按一下轉換器的序列埠（它的 USB 虛擬 COM 埠）即可連線。"}},
     {SCAN_OFFLINE_TEXT, {"No converter at hand:", "手邊沒有轉換器："}},
 };
 constexpr Bilingual kScanButtons[] = {
     {SCAN_OPEN_CONFIG, {"Open configuration...", "開啟設定檔..."}},
     {SCAN_NEW_CONFIG, {"New configuration", "新增設定"}},
+    {SCAN_ADD_NETWORK, {"Add network port...", "新增網路埠..."}},
+    {SCAN_REMOVE_NETWORK, {"Remove", "移除"}},
 };
 constexpr const char *kScanTitle[2] = {"ORN Config - Scan", "ORN Config - 掃描"};
 constexpr const char *kScanMaximise[2] = {"Maximise the main window", "主視窗最大化"};
@@ -173,6 +175,11 @@ const WindowTip kWindowTips[] = {
       "不連線轉換器，在主面板開啟設定檔：可編輯、存檔，稍後再連線"}},
     {&gv.scan, SCAN_NEW_CONFIG,
      {"Start a new configuration on the main panel without a converter", "不連線轉換器，在主面板建立新設定"}},
+    {&gv.scan, SCAN_ADD_NETWORK,
+     {"A converter on another machine, through a serial server there (ser2net, raw TCP or RFC 2217)",
+      "透過另一台機器上的序列伺服器（ser2net，原始 TCP 或 RFC 2217）連線該機器上的轉換器"}},
+    {&gv.scan, SCAN_REMOVE_NETWORK,
+     {"Take the network port picked in the list out of it", "把清單中選取的網路埠移除"}},
     {&gv.traffic_panel, TRAFFIC_TABLE,
      {"Every exchange with the converter: time, direction, bytes and their meaning; failures in red",
       "與轉換器的每次交換：時間、方向、位元組與其意義；失敗以紅色顯示"}},
@@ -350,6 +357,25 @@ constexpr const char *kTexts[TEXT_COUNT][2] = {
     {"No command row of a master port breaks a Modbus rule, and none has a note.",
      "主站之埠的指令列都沒有違反 Modbus 規則，也沒有附註。"},
     {"%d broken, %d notes.", "違反規則 %d 項，附註 %d 項。"},
+    {"Add network port", "新增網路埠"},
+    {"A converter plugged into another machine is reached through a serial server there (ser2net): its host, the "
+     "TCP port of its accepter line, and how it passes the bytes.",
+     "插在另一台機器上的轉換器，可透過那台機器上的序列伺服器（ser2net）連線：請填入主機、其 accepter 設定的 TCP 埠，以及它傳送位元組的方式。"},
+    {"Host:", "主機："},
+    {"TCP port:", "TCP 埠："},
+    {"Server speaks:", "伺服器協定："},
+    {"Raw bytes (ser2net tcp)", "原始位元組（ser2net tcp）"},
+    {"RFC 2217 (ser2net telnet(rfc2217))", "RFC 2217（ser2net telnet(rfc2217)）"},
+    {"Add", "新增"},
+    {"\"%s\" is no host name or IP address. Type the name or address of the machine the converter is plugged into, "
+     "e.g. cabinet-pi or 192.168.1.20.",
+     "「%s」不是主機名稱或 IP 位址。請輸入轉換器所插的那台機器的名稱或位址，例如 cabinet-pi 或 192.168.1.20。"},
+    {"\"%s\" is no TCP port. Type the number of the serial server's accepter line, from 1 to 65535 (e.g. 3001).",
+     "「%s」不是 TCP 埠。請輸入序列伺服器 accepter 設定中的埠號，範圍 1 至 65535（例如 3001）。"},
+    {"No more network ports can be added while the program runs. Remove some, or start the program again.",
+     "程式執行期間無法再新增網路埠。請移除一些，或重新啟動程式。"},
+    {"%s - serial server on the network", "%s - 網路上的序列伺服器"},
+    {"%s was taken out of the list.", "已從清單移除 %s。"},
 };
 
 }  // namespace

@@ -135,6 +135,19 @@ enum LangText {
     TEXT_CHECK_TITLE,         // File > Check command rows: its window
     TEXT_CHECK_NONE,          // no row breaks a rule or has a note
     TEXT_CHECK_SUMMARY,       // %d rows breaking a rule, %d notes
+    TEXT_NET_TITLE,           // Add network port...: its window
+    TEXT_NET_MESSAGE,         // what it asks for
+    TEXT_NET_HOST,            // its fields and choice
+    TEXT_NET_PORT,
+    TEXT_NET_KIND,
+    TEXT_NET_RAW,
+    TEXT_NET_RFC2217,
+    TEXT_NET_ADD,             // its OK button
+    TEXT_NET_BAD_HOST,        // %s what was typed
+    TEXT_NET_BAD_PORT,        // %s what was typed
+    TEXT_NET_FULL,            // every network port number is taken
+    TEXT_NET_LINE,            // %s the address: a network port's line in the port list
+    TEXT_NET_REMOVED,         // %s the address
     TEXT_COUNT
 };
 // The text in lang; English for a language other than 0 and 1.

@@ -840,6 +840,34 @@ int GetNumListItems(int panel, int control, int *count)
     return 0;
 }
 
+int GetLabelFromIndex(int panel, int control, int index, char *label, size_t size)
+{
+    UiControl *c = Ui_Control(panel, control);
+    if (!c)
+        return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (!label || size == 0)
+        return UI_ERR_BAD_VALUE;
+    QString text;
+    if (c->kind == KIND_LIST) {
+        auto *list = static_cast<QListWidget *>(c->widget.data());
+        if (index < 0 || index >= list->count())
+            return UI_ERR_BAD_VALUE;
+        text = list->item(index)->text();
+    } else if (c->kind == KIND_RING) {
+        auto *ring = static_cast<QComboBox *>(c->widget.data());
+        if (index < 0 || index >= ring->count())
+            return UI_ERR_BAD_VALUE;
+        text = ring->itemText(index);
+    } else {
+        return UI_ERR_BAD_VALUE;
+    }
+    QByteArray bytes = text.toUtf8();
+    if ((size_t)bytes.size() >= size)
+        return UI_ERR_BAD_VALUE;
+    std::memcpy(label, bytes.constData(), (size_t)bytes.size() + 1);
+    return 0;
+}
+
 int DisplayImageFile(int panel, int control, const char *file)
 {
     UiControl *c = Ui_Control(panel, control);

@@ -276,6 +276,9 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
     case KIND_LIST:
         w->installEventFilter(events);
         static_cast<QListWidget *>(w)->viewport()->installEventFilter(events);
+        // Another item picked (arrow keys, a click): the panel hears of it.
+        QObject::connect(static_cast<QListWidget *>(w), &QListWidget::currentRowChanged, w,
+                         [panel, id](int) { Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0); });
         break;
     case KIND_TEXT:
         if (c.callback)

@@ -8,7 +8,11 @@
 #include <QFileDialog>
 #include <QClipboard>
 #include <QDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QCursor>
 #include <QMenu>
@@ -17,11 +21,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 
 QString Ui_Native_Path(const char *path);
@@ -154,6 +160,84 @@ int TextPopup(const char *title, const char *text, const char *close_label, cons
     layout->addWidget(buttons);
     dialog.exec();
     return 0;
+}
+
+namespace {
+
+void copy_text(const QString &from, char *to, size_t size)
+{
+    if (!to || size == 0)
+        return;
+    QByteArray bytes = from.toUtf8();
+    size_t n = std::min((size_t)bytes.size(), size - 1);
+    // Never cut a character in two.
+    while (n > 0 && n < (size_t)bytes.size() && ((unsigned char)bytes[(qsizetype)n] & 0xC0) == 0x80)
+        --n;
+    std::memcpy(to, bytes.constData(), n);
+    to[n] = '\0';
+}
+
+}  // namespace
+
+int FormPopup(const char *title, const char *message, FormField *fields, int field_count, const char *choice_label,
+              const char *const *choices, int choice_count, int *choice, const char *ok_label, const char *cancel_label)
+{
+    log_popup(title, message);
+    std::string answer;
+    if (scripted(answer)) {
+        if (answer.empty())
+            return 0;
+        QStringList parts = QString::fromUtf8(answer.c_str()).split('|');
+        for (int i = 0; i < field_count && i < parts.size(); ++i)
+            copy_text(parts[i], fields[i].text, fields[i].size);
+        if (choice && choice_count > 0 && parts.size() > field_count)
+            *choice = std::clamp(parts[field_count].toInt(), 0, choice_count - 1);
+        return 1;
+    }
+    QDialog dialog(active_parent());
+    dialog.setWindowTitle(QString::fromUtf8(title ? title : ""));
+    auto *layout = new QVBoxLayout(&dialog);
+    if (message && *message) {
+        auto *text = new QLabel(QString::fromUtf8(message), &dialog);
+        text->setWordWrap(true);
+        text->setMinimumWidth(380);
+        layout->addWidget(text);
+    }
+    auto *form = new QFormLayout;
+    std::vector<QLineEdit *> edits;
+    for (int i = 0; i < field_count; ++i) {
+        auto *edit = new QLineEdit(QString::fromUtf8(fields[i].text ? fields[i].text : ""), &dialog);
+        edit->setMaxLength((int)std::max<size_t>(fields[i].size, 2) - 1);
+        form->addRow(QString::fromUtf8(fields[i].label ? fields[i].label : ""), edit);
+        edits.push_back(edit);
+    }
+    QComboBox *box = nullptr;
+    if (choice && choice_count > 0) {
+        box = new QComboBox(&dialog);
+        for (int i = 0; i < choice_count; ++i)
+            box->addItem(QString::fromUtf8(choices[i] ? choices[i] : ""));
+        box->setCurrentIndex(std::clamp(*choice, 0, choice_count - 1));
+        form->addRow(QString::fromUtf8(choice_label ? choice_label : ""), box);
+    }
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *ok = buttons->addButton(QString::fromUtf8(ok_label && *ok_label ? ok_label : "OK"),
+                                         QDialogButtonBox::AcceptRole);
+    buttons->addButton(QString::fromUtf8(cancel_label && *cancel_label ? cancel_label : "Cancel"),
+                       QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (!edits.empty())
+        edits[0]->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    for (int i = 0; i < field_count; ++i)
+        copy_text(edits[(size_t)i]->text(), fields[i].text, fields[i].size);
+    if (box)
+        *choice = box->currentIndex();
+    return 1;
 }
 
 int RunPopupMenu(const char *const *items, int count)

@@ -196,6 +196,8 @@ int GetTableSelection(int panel, int table, Point *cells, int max);
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char *label, int value);   // index -1 appends
 int GetNumListItems(int panel, int control, int *count);   // list boxes and rings
+// The label of item index (from 0) of a list box or ring; it must fit in size.
+int GetLabelFromIndex(int panel, int control, int index, char *label, size_t size);
 
 // ---- pictures ----
 int DisplayImageFile(int panel, int control, const char *file);
@@ -225,6 +227,19 @@ inline constexpr int VAL_LOAD_BUTTON = 2;
 int FileSelectPopup(const char *directory, const char *default_name, const char *filter, const char *title,
                     int button, int restrict_dir, int restrict_ext, int allow_cancel, int allow_make_dir,
                     char *path, size_t size);
+
+// A small form to fill in: text fields, each a label and its text (edited
+// in place, at most size bytes), then one choice among labels (its index,
+// edited in place; none when choice_count is 0), with OK and Cancel.  1
+// for OK, 0 for Cancel, Escape or closing it.  Scripted, the answer
+// "text 1|text 2|...|choice" fills it in and says OK; "" cancels.
+struct FormField {
+    const char *label;
+    char *text;
+    size_t size;
+};
+int FormPopup(const char *title, const char *message, FormField *fields, int field_count, const char *choice_label,
+              const char *const *choices, int choice_count, int *choice, const char *ok_label, const char *cancel_label);
 
 // A menu at the mouse pointer with count items: the number of the item
 // chosen (from 1), or 0 when none was (Escape, a click elsewhere).
@@ -260,7 +275,8 @@ int MakeDir(const char *path);
 // ---- for tests only ----
 // The next pop-ups are answered in order instead of asking a person:
 // MessagePopup takes any answer, ConfirmPopup 1 or 0, FileSelectPopup a
-// path ("" for cancel), RunPopupMenu the item's number.
+// path ("" for cancel), RunPopupMenu the item's number, FormPopup its
+// fields and choice ("host|3001|1").
 void Ui_Script_Answer(const char *answer);
 // What the pop-ups showed, "title|text" per line ("title|default name|filter"
 // for a file dialog), since the last call.

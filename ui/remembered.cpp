@@ -1,7 +1,10 @@
 #include "ui/remembered.h"
 
+#include "platform/net_port.h"
 #include "platform/settings.h"
 #include "platform/ui_toolkit.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,6 +13,7 @@ constexpr const char *kWindowKey = "window/main";
 constexpr const char *kMaximiseKey = "window/maximise";
 constexpr const char *kDarkKey = "window/dark";
 constexpr const char *kPortKey = "port/last";
+constexpr const char *kNetworkKey = "port/network";   // the network ports added, one address a line
 
 const char *folder_key(FolderKind kind)
 {
@@ -52,6 +56,34 @@ int Recalled_Dark() { return Setting_Get(kDarkKey) == "1"; }
 void Remember_Port(const std::string &line) { Setting_Put(kPortKey, line); }
 
 std::string Recalled_Port() { return Setting_Get(kPortKey); }
+
+void Remember_Network_Ports(const std::vector<std::string> &addresses)
+{
+    std::string lines;
+    for (const std::string &a : addresses)
+        lines += a + "\n";
+    Setting_Put(kNetworkKey, lines);
+}
+
+std::vector<std::string> Recalled_Network_Ports()
+{
+    // What is no address (a spoiled or hand-edited file) is left out, and
+    // each address is listed once.
+    std::vector<std::string> out;
+    std::string all = Setting_Get(kNetworkKey);
+    size_t at = 0;
+    while (at < all.size() && out.size() < (size_t)(NET_PORT_LAST - NET_PORT_FIRST + 1)) {
+        size_t end = all.find('\n', at);
+        std::string line = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? all.size() : end + 1;
+        NetAddress address;
+        std::string why;
+        if (Net_Address_Parse(line, address, why) &&
+            std::find(out.begin(), out.end(), address.text()) == out.end())
+            out.push_back(address.text());
+    }
+    return out;
+}
 
 void Remember_Folder(FolderKind kind, const std::string &folder) { Setting_Put(folder_key(kind), folder); }
 

@@ -24,6 +24,8 @@ inline constexpr int SCAN_CANCEL   = 12;  // button: stop first contact (shown w
 inline constexpr int SCAN_OPEN_CONFIG = 13;   // button: a configuration file on the main panel, no converter
 inline constexpr int SCAN_NEW_CONFIG  = 14;   // button: a new configuration on the main panel, no converter
 inline constexpr int SCAN_OFFLINE_TEXT = 15;  // text: the caption of those two
+inline constexpr int SCAN_ADD_NETWORK = 16;   // button: a serial server on the network, added to the list
+inline constexpr int SCAN_REMOVE_NETWORK = 17;   // button: the network port picked in the list, taken out of it
 
 // Traffic monitor (TRAFFIC, Traffic.uir, resource 1).
 inline constexpr int TRAFFIC        = 1;
