@@ -94,14 +94,14 @@ std::string Open_Failure_Words(int port, int result, int lang)
         return zh(lang) ? Words_Format("%s 不是本程式能使用的序列埠。", where.c_str())
                         : Words_Format("%s is not a serial line this program can use.", where.c_str());
     case COM_ERR_NET_HOST:
-        return zh(lang) ? Words_Format("找不到 %s 的主機名稱。請檢查名稱，或改用它的 IP 位址。", where.c_str())
-                        : Words_Format("the host of %s is not known. Check its name, or use its IP address.",
+        return zh(lang) ? Words_Format("%s：找不到這個主機名稱。請檢查名稱，或改用它的 IP 位址。", where.c_str())
+                        : Words_Format("%s: no host of that name is known. Check the name, or use its IP address.",
                                  where.c_str());
     case COM_ERR_NET_REFUSED:
-        return zh(lang) ? Words_Format("%s 沒有回應連線：那台機器上沒有序列伺服器在這個埠上。請啟動序列伺服器（ser2net），或檢查埠號。",
+        return zh(lang) ? Words_Format("%s 沒有回應：那台機器的這個埠上沒有序列伺服器。請在那裡啟動序列伺服器（ser2net），或檢查埠號。",
                                  where.c_str())
-                        : Words_Format("nothing answers at %s: no serial server listens on that port. Start the "
-                                 "serial server (ser2net) there, or check the port number.",
+                        : Words_Format("%s does not answer: no serial server listens on that port. Start the serial "
+                                 "server (ser2net) there, or check the port number.",
                                  where.c_str());
     case COM_ERR_NET_TIMEOUT:
         return zh(lang) ? Words_Format("%s 在 %.0f 秒內沒有接受連線。請檢查位址、網路，以及遠端機器的防火牆。",
@@ -111,7 +111,7 @@ std::string Open_Failure_Words(int port, int result, int lang)
                                  where.c_str(), Net_Connect_Timeout());
     case COM_ERR_NET_UNREACHABLE:
         return zh(lang) ? Words_Format("無法連到 %s。請檢查網路連線。", where.c_str())
-                        : Words_Format("there is no way to %s. Check the network connection.", where.c_str());
+                        : Words_Format("%s cannot be reached. Check the network connection.", where.c_str());
     case COM_ERR_BAD_PORT:
         return zh(lang) ? Words_Format("COM%d 不是有效的埠號（1 至 256）。", port)
                         : Words_Format("COM%d is no port number (1 to 256).", port);

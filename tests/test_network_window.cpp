@@ -124,7 +124,7 @@ TEST_F(NetworkWindow, WhatIsNoAddressIsSaidAndAskedAgainNothingIsAdded)
     settle();
     EXPECT_EQ(panel_visible(gv.panel), 0);
     std::string detail = text(gv.scan, SCAN_DETAIL);
-    EXPECT_NE(detail.find("nothing answers at tcp://localhost:" + std::to_string(nobody)), std::string::npos)
+    EXPECT_NE(detail.find("tcp://localhost:" + std::to_string(nobody) + " does not answer"), std::string::npos)
         << detail;
     EXPECT_EQ(Recalled_Network_Ports(), std::vector<std::string>{"tcp://localhost:" + std::to_string(nobody)});
 }

@@ -174,7 +174,7 @@ TEST(CliNetworkConnect, AddressesThatLeadNowhereSayWhyAndWhatToDo)
         double at_most_s;
     } cases[] = {
         {silent, 3, "did not take the connection within 3 s", 6},
-        {nobody, 3, "nothing answers at " + nobody + ": no serial server listens", 3},
+        {nobody, 3, nobody + " does not answer: no serial server listens on that port", 3},
         {"tcp://127.0.0.1", 2, "the address has no port", 3},
         {"tcp://127.0.0.1:70000", 2, "is no TCP port (1 to 65535)", 3},
         {"rfc2217://cabinet pi:3001", 2, "is no host name or address", 3},
