@@ -333,4 +333,46 @@ TEST_F(UnderWine, TheCommandLineReadsWritesComparesAndReadsTheBuffer)
     EXPECT_EQ(Log_Frames(log).back(), frame("01 03 00 09 01 F4"));
 }
 
+TEST_F(UnderWine, NetworkPortsThroughWinsock)
+{
+    // ser2net on loopback serves the converter; the Windows command line
+    // reaches it over Winsock, raw and RFC 2217, FF bytes and all.
+    std::string log = path("log.txt"), state = path("state.txt");
+    Simulator &sim = start(243, {"--log", log, "--state", state});
+    for (bool rfc2217 : {false, true}) {
+        SCOPED_TRACE(rfc2217 ? "rfc2217" : "raw");
+        SerialServer server(sim.pty(), rfc2217);
+        const std::string address = server.address();
+        size_t before = Log_Frames(log).size();
+        CliRun read = Run_Wine({win_command_line(), "--port", address, "read"}, dir_);
+        ASSERT_EQ(read.code, 0) << read.err;
+        std::vector<std::string> frames = Log_Frames(log);
+        EXPECT_EQ(std::vector<std::string>(frames.begin() + (long)before, frames.end()), Read_All_Frames(3));
+
+        Configuration c;
+        std::string error;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(Config_From_Json(read.out, c, error, warnings)) << error;
+        c.tx2.timeout = rfc2217 ? 65535 : 65280;
+        c.tx1.commands[0] = {255, 5, 0x00, 0xFF, 0xFF, 0x00};
+        Write_Text_File(path("c.json"), Config_To_Json(c));
+        CliRun write = Run_Wine({win_command_line(), "--port", address, "write", "c.json", "--yes"}, dir_);
+        EXPECT_EQ(write.code, 0) << write.err;
+        // The row went with the first pass; the second changes the time-out alone.
+        std::string changes = rfc2217 ? "1 change" : "2 changes";
+        EXPECT_NE(write.out.find("Written and verified: " + changes + " on " + address + "."), std::string::npos)
+            << write.out << write.err;
+    }
+    sim_->stop();
+    Configuration kept = From_Sim_State(Load_Sim_State(state));
+    EXPECT_EQ(kept.tx2.timeout, 65535);
+    EXPECT_EQ(kept.tx1.commands[0], (CommandRow{255, 5, 0x00, 0xFF, 0xFF, 0x00}));
+
+    CliRun refused = Run_Wine({win_command_line(), "--port", "tcp://127.0.0.1:" + std::to_string(Free_Tcp_Port()),
+                               "read"}, dir_);
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_NE(refused.err.find("does not answer: no serial server listens on that port"), std::string::npos)
+        << refused.err;
+}
+
 }  // namespace
