@@ -24,6 +24,10 @@ constexpr int kLineBitsPerSecond = 9600;
 // How long an RFC 2217 server has to answer the offer of COM-PORT-OPTION
 // before the line settings go anyway, beyond the round trip.
 constexpr double kNegotiationS = 0.5;
+// How long a raw server has, beyond three round trips, to turn the
+// connection away (ser2net serving another client says "Port already in
+// use" and closes it) before the port counts as open.
+constexpr double kTurnedAwayS = 0.03;
 
 // One network port while open.  Used by the thread that opened it only.
 struct NetLine {
@@ -122,9 +126,18 @@ int net_open(int port)
     l->reader = TelnetReader(address.rfc2217);
     l->timeout_s = GetComTime(0);   // the time-out ports start with
     l->round_trip_s = round_trip;
-    if (l->rfc2217 && (r = negotiate(*l)) < 0) {
+    if (l->rfc2217) {
+        r = negotiate(*l);
+    } else {
+        double until = Monotonic_S() + kTurnedAwayS + 3 * round_trip;
+        while ((r = receive(*l, until)) > 0) {
+        }
+    }
+    if (r < 0) {
+        // Closed before a request was sent: the server is serving another
+        // client, as a port held by another program.
         drop(*l);
-        return r;
+        return r == COM_ERR_GONE ? COM_ERR_BUSY : r;
     }
     return 0;
 }

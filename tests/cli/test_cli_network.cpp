@@ -133,6 +133,21 @@ TEST_P(CliNetwork, AnRfc2217ServerIsToldTheConvertersLineARawOneKeepsItsOwn)
     }
 }
 
+TEST_P(CliNetwork, AServerServingAnotherClientIsAPortInUse)
+{
+    Simulator sim(225);
+    SerialServer server(sim.pty(), GetParam().rfc2217);
+    CliProcess watch({"buffer", "--format", "csv", "--watch", "0.2", "--count", "15", "--port", server.address()});
+    ASSERT_TRUE(watch.wait_for("time,", 10));
+    CliRun second = Run_Cli({"read", "--port", server.address()});
+    EXPECT_EQ(second.code, 3) << second.err;
+    EXPECT_NE(second.err.find(server.address() + " is in use by another program. Close that program and try again."),
+              std::string::npos)
+        << second.err;
+    CliRun first = watch.finish(20);
+    EXPECT_EQ(first.code, 0) << "the first client is not disturbed: " << first.err;
+}
+
 TEST_P(CliNetwork, AServerThatDiesMidReadIsAnUnpluggedConverter)
 {
     // Each reply 40 ms late: a read lasts seconds, the server dies in it.
