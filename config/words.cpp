@@ -105,10 +105,10 @@ std::string Open_Failure_Words(int port, int result, int lang)
                                  where.c_str());
     case COM_ERR_NET_TIMEOUT:
         return zh(lang) ? Words_Format("%s 在 %.0f 秒內沒有接受連線。請檢查位址、網路，以及遠端機器的防火牆。",
-                                 where.c_str(), Net_Connect_Timeout())
+                                 where.c_str(), NET_PORT_CONNECT_S)
                         : Words_Format("%s did not take the connection within %.0f s. Check the address, the network "
                                  "and the remote machine's firewall.",
-                                 where.c_str(), Net_Connect_Timeout());
+                                 where.c_str(), NET_PORT_CONNECT_S);
     case COM_ERR_NET_UNREACHABLE:
         return zh(lang) ? Words_Format("無法連到 %s。請檢查網路連線。", where.c_str())
                         : Words_Format("%s cannot be reached. Check the network connection.", where.c_str());

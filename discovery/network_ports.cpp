@@ -41,9 +41,12 @@ bool address_of(const std::string &host, const std::string &tcp_port, int kind, 
     std::string trimmed_host = host;
     trimmed_host.erase(0, trimmed_host.find_first_not_of(" \t"));
     trimmed_host.erase(trimmed_host.find_last_not_of(" \t") + 1);
+    std::string why;
+    // A whole address pasted into the host field is taken as it is.
+    if (Net_Address_Named(trimmed_host) && Net_Address_Parse(trimmed_host, address, why))
+        return true;
     if (trimmed_host.size() > 2 && trimmed_host.front() == '[' && trimmed_host.back() == ']')
         trimmed_host = trimmed_host.substr(1, trimmed_host.size() - 2);
-    std::string why;
     NetAddress probe;
     bool v6 = trimmed_host.find(':') != std::string::npos;
     std::string host_part = v6 ? "[" + trimmed_host + "]" : trimmed_host;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -20,8 +19,6 @@ Registry &registry()
     static Registry r;
     return r;
 }
-
-std::atomic<double> sConnectTimeout{NET_PORT_DEFAULT_CONNECT_S};
 
 bool starts_with_nocase(const std::string &text, const char *prefix)
 {
@@ -102,6 +99,8 @@ bool Net_Address_Parse(const std::string &text, NetAddress &address, std::string
         return false;
     }
     a.tcp_port = (int)port;
+    // Host names know no case: one server, one address.
+    std::transform(a.host.begin(), a.host.end(), a.host.begin(), [](char c) { return (char)std::tolower((unsigned char)c); });
     address = a;
     return true;
 }
@@ -149,15 +148,4 @@ std::string Net_Port_Text(int port)
 {
     NetAddress a;
     return Net_Port_Address(port, a) ? a.text() : "";
-}
-
-void Net_Set_Connect_Timeout(double seconds)
-{
-    if (seconds > 0)
-        sConnectTimeout = seconds;
-}
-
-double Net_Connect_Timeout()
-{
-    return sConnectTimeout;
 }

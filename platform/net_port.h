@@ -12,7 +12,7 @@
 inline constexpr int NET_PORT_FIRST = 257;
 inline constexpr int NET_PORT_LAST = 288;   // at most 32 network ports in one process
 
-inline constexpr int NET_PORT_DEFAULT_CONNECT_S = 3;   // seconds a server has to take the connection
+inline constexpr double NET_PORT_CONNECT_S = 3;   // seconds a server has to take the connection
 
 struct NetAddress {
     bool rfc2217 = false;   // Telnet with COM-PORT-OPTION; false: raw bytes
@@ -40,7 +40,3 @@ bool Net_Port_Is(int port);
 bool Net_Port_Address(int port, NetAddress &address);
 // Its address as text, "" for a port that is not a network port.
 std::string Net_Port_Text(int port);
-
-// How long a server has to take the connection (tests shorten it).
-void Net_Set_Connect_Timeout(double seconds);
-double Net_Connect_Timeout();

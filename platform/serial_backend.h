@@ -31,9 +31,9 @@ extern const SerialBackend kWin32Line;
 const SerialBackend *Local_Line();
 
 // Serial servers over TCP, by the port numbers net_port.h gives their
-// addresses (raw and RFC 2217).  Net_Close_All drops every connection.
+// addresses (raw and RFC 2217).  A connection needs no release on the way
+// out: the system closes it with the process.
 extern const SerialBackend kNetLine;
-void Net_Close_All();
 
 // Every port of this process, whichever kind: network ports through
 // kNetLine, the others through Local_Line().  What links use unless told.

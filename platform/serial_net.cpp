@@ -1,8 +1,8 @@
 // Network ports: a serial server on another machine, reached over TCP, as
 // a line of the backend table.  Raw servers pass the bytes as they are;
 // RFC 2217 servers speak Telnet, so data bytes 0xFF are doubled both ways,
-// the line is set to 9600 8N1 through COM-PORT-OPTION, and stale bytes
-// found by a flush are purged on the server too (PURGE-DATA).  Replies are
+// the line is set to 9600 8N1 through COM-PORT-OPTION, and after a late
+// reply the server is asked to drop what it holds (PURGE-DATA).  Replies are
 // framed by length by the engine as on any line: TCP may split a reply or
 // join it to what follows.  A connection the server closes is a port that went away.
 #include "platform/serial_backend.h"
@@ -38,6 +38,7 @@ struct NetLine {
     std::vector<uint8_t> ahead;  // protocol bytes to send before the next data (purges, answers)
     double timeout_s = COM_DEFAULT_TIMEOUT_S;   // the reply allowance before the round trip is added
     double round_trip_s = 0;     // what connecting took
+    bool late = false;           // a read waited for a reply that did not come: the server may hold it still
 };
 
 std::array<NetLine, NET_PORT_LAST - NET_PORT_FIRST + 1> sLines;
@@ -118,7 +119,7 @@ int net_open(int port)
     }
     NetSocket s = NET_NO_SOCKET;
     double round_trip = 0;
-    int r = Net_Connect(address.host, address.tcp_port, Net_Connect_Timeout(), s, round_trip);
+    int r = Net_Connect(address.host, address.tcp_port, NET_PORT_CONNECT_S, s, round_trip);
     if (r < 0)
         return r;
     l->socket = s;
@@ -152,18 +153,19 @@ int net_close(int port)
 }
 
 // What was received and not read is dropped, as is what has arrived by
-// now.  When stale bytes were there (a late reply), an RFC 2217 server is
-// asked to drop its own receive buffer too (PURGE-DATA, sent ahead of the
-// next request).  Not every time: the server acknowledges a purge, and
-// its acknowledgement, unacknowledged itself for the 40-200 ms of a
-// delayed ACK, holds back the reply that follows it (Nagle).
+// now.  After a reply that did not come in time, or stale bytes found
+// here, an RFC 2217 server is asked to drop what it holds too (PURGE-DATA,
+// sent ahead of the next request).  Not before every request: the server
+// acknowledges a purge, and its acknowledgement, waiting for our delayed
+// ACK (40-200 ms), holds back the reply that follows it (Nagle).
 int net_flush_in(int port)
 {
     NetLine *l = open_line(port);
     if (!l)
         return COM_ERR_NOT_OPEN;
-    bool stale = !l->data.empty();
+    bool stale = !l->data.empty() || l->late;
     l->data.clear();
+    l->late = false;
     int n;
     while ((n = receive(*l, 0)) > 0) {
         stale = stale || !l->data.empty();
@@ -212,8 +214,11 @@ int net_read_some(int port, void *buffer, int count, double deadline_s)
     if (count == 0)
         return 0;
     // Telnet commands alone bring no data: read on until data or the deadline.
+    const bool waits = deadline_s > Monotonic_S();
     while (l->data.empty()) {
         int n = receive(*l, deadline_s);
+        if (n == 0 && waits)
+            l->late = true;
         if (n <= 0)
             return n;
     }
@@ -241,10 +246,3 @@ const SerialBackend kNetLine = {
     "network", net_open, net_close, net_flush_in, net_flush_out, net_write, net_read_some,
     net_reply_allowance, net_bits_per_second, Delay,
 };
-
-void Net_Close_All()
-{
-    for (NetLine &l : sLines)
-        if (l.socket != NET_NO_SOCKET)
-            drop(l);
-}

@@ -234,6 +234,42 @@ TEST_F(NetworkPort, Rfc2217DoublesFFBothWaysWhereverTheSegmentsEnd)
         << "the converter gets each FF once";
 }
 
+TEST_F(NetworkPort, Rfc2217PurgesTheServerAfterALateReplyOnly)
+{
+    // The first request gets no reply in time: the next one goes with a
+    // PURGE-DATA ahead of it, and no other does (the server's
+    // acknowledgement of a purge costs a delayed ACK).
+    Com_Set_Default_Timeout(0.2);
+    Received got;
+    std::atomic<bool> done{false};
+    ScriptedServer server([&](int fd) {
+        Received r;
+        for (size_t n = 8; n <= 24; n += 8) {
+            if (!read_data(fd, true, n, r))
+                break;
+            if (n > 8)
+                send_pieces(fd, doubled(kIdentReply), 64, 0);
+        }
+        got = r;
+        done = true;
+    });
+    ASSERT_EQ(open(server, true), 0);
+    const int expected[] = {ORN_TIMEOUT, ORN_OK, ORN_OK};
+    for (int result : expected) {
+        int value = -1;
+        EXPECT_EQ(ORN_RW(link_, 3, 0x1F00, 1, 0.01f, &value), result);
+    }
+    Com_Set_Default_Timeout(COM_DEFAULT_TIMEOUT_S);
+    while (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string raw = To_Hex(got.raw), request = To_Hex(kIdentRequest), purge = "FF FA 2C 0C 01 FF F0";
+    size_t first = raw.find(request), at = raw.find(purge);
+    ASSERT_NE(at, std::string::npos) << raw;
+    EXPECT_EQ(raw.find(purge, at + 1), std::string::npos) << "one purge: " << raw;
+    EXPECT_EQ(raw.compare(at + purge.size() + 1, request.size(), request), 0) << "right before the second request";
+    EXPECT_LT(first, at);
+}
+
 TEST_F(NetworkPort, NegotiationNeverHoldsTheLineUp)
 {
     // Servers that refuse COM-PORT-OPTION, that take it, and that answer
@@ -318,6 +354,7 @@ TEST(NetAddress, WhatIsANetworkPortAndWhatIsNot)
         {"RFC2217://10.0.0.7:2217/", true, "rfc2217://10.0.0.7:2217"},
         {"rfc2217://[fe80::1]:2217", true, "rfc2217://[fe80::1]:2217"},
         {"tcp://host_1.example.org:65535", true, "tcp://host_1.example.org:65535"},
+        {"tcp://Cabinet-PI:3001", true, "tcp://cabinet-pi:3001"},
         {"tcp://cabinet-pi", false, "the address has no port"},
         {"tcp://cabinet-pi:0", false, "is no TCP port"},
         {"tcp://cabinet-pi:65536", false, "is no TCP port"},

@@ -101,6 +101,7 @@ TEST_F(NetworkWindow, WhatIsNoAddressIsSaidAndAskedAgainNothingIsAdded)
         {"cabinet-pi|70000|1", "\"70000\" is no TCP port."},
         {"cabinet-pi||1", "\"\" is no TCP port."},
         {"|3001|0", "\"\" is no host name or IP address."},
+        {"tcp://cabinet-pi|3001|0", "\"tcp://cabinet-pi\" is no host name or IP address."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -117,9 +118,10 @@ TEST_F(NetworkWindow, WhatIsNoAddressIsSaidAndAskedAgainNothingIsAdded)
         EXPECT_EQ(panel_visible(gv.panel), 0);
     }
     // A server that is not there: listed and remembered all the same, and
-    // the scan panel says why it does not answer.
+    // the scan panel says why it does not answer.  A whole address pasted
+    // into the host field is taken as it is.
     int nobody = Free_Tcp_Port();
-    Ui_Script_Answer(("localhost|" + std::to_string(nobody) + "|0").c_str());
+    Ui_Script_Answer(("tcp://LocalHost:" + std::to_string(nobody) + "||1").c_str());
     Ui_Simulate(gv.scan, SCAN_ADD_NETWORK, INPUT_CLICK, 0, 0);
     settle();
     EXPECT_EQ(panel_visible(gv.panel), 0);

@@ -49,6 +49,18 @@ click_at() { local xy; xy=$(center "$1" "$2"); [ -n "$xy" ] || fail "no $1 $2 on
 window_of() { xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 activate_main() { xdotool windowactivate --sync "$(window_of 'ORN Config')" 2>/dev/null || true; sleep 0.3; }
 
+# Any panel through the layout file: the scan panel's handle (in either
+# language), what a text control of window HANDLE says, a click on one of
+# its controls, menus or menu items.
+scan_handle() { awk '$1 == "panel" && $0 ~ / - (Scan|掃描)$/ { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
+text_in() { awk -v h="$1" -v id="$2" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
+click_in() {      # click_in HANDLE KIND ID
+  local xy; xy=$(awk -v k="$2" -v h="$1" -v id="$3" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE")
+  [ -n "$xy" ] || fail "no $2 $3 in window $1"
+  xdotool mousemove $xy click 1
+  sleep 0.4
+}
+
 # Picks port COMn in the scan panel's list with the keyboard, as listed in
 # "Com_Num.txt" of the program's folder $1/bin (or of the folder $1 itself,
 # a per-user folder, with Windows' line ends), and waits for "Read OK".

@@ -35,15 +35,7 @@ edit_cell() {     # edit_cell TABLE ROW COLUMN TEXT: a double click, the text ov
   sleep 0.4
 }
 layout_has() { grep -q "$1" "$ORN_LAYOUT_FILE"; }
-scan_handle() { awk '$1 == "panel" && $0 ~ / - Scan$/ { print $2 }' "$ORN_LAYOUT_FILE"; }
 offline_handle() { awk '$1 == "panel" && $0 ~ /\(offline\)$/ { print $2 }' "$ORN_LAYOUT_FILE"; }
-text_in() { awk -v h="$1" -v id="$2" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
-click_in() {      # click_in HANDLE KIND ID
-  local xy; xy=$(awk -v k="$2" -v h="$1" -v id="$3" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE")
-  [ -n "$xy" ] || fail "no $2 $3 in window $1"
-  xdotool mousemove $xy click 1
-  sleep 0.4
-}
 in_file_dialog() {   # in_file_dialog TITLE PATH: the path typed into the file dialog, Enter
   local d; d=$(timeout 10 bash -c "$(declare -f window_of); window_of '$1'") || fail "no '$1' dialog"
   xdotool windowactivate --sync "$d" 2>/dev/null || true

@@ -35,14 +35,6 @@ address="rfc2217://127.0.0.1:$tcp"
 
 copy_stage "$stage" "$work/inst"
 "$work/inst/bin/orn-config" >"$out/program.log" 2>&1 & pids+=($!)
-scan_handle() { awk '$1 == "panel" && $0 ~ / - (Scan|掃描)$/ { print $2 }' "$ORN_LAYOUT_FILE" 2>/dev/null; }
-text_in() { awk -v h="$1" -v id="$2" '$1 == "text" && $2 == h && $3 == id { $1 = $2 = $3 = ""; print substr($0, 4) }' "$ORN_LAYOUT_FILE"; }
-click_in() {      # click_in HANDLE KIND ID
-  local xy; xy=$(awk -v k="$2" -v h="$1" -v id="$3" '$1 == k && $2 == h && $3 == id { print int($4 + $6 / 2), int($5 + $7 / 2) }' "$ORN_LAYOUT_FILE")
-  [ -n "$xy" ] || fail "no $2 $3 in window $1"
-  xdotool mousemove $xy click 1
-  sleep 0.4
-}
 until_true '[ -n "$(scan_handle)" ]' || fail "no scan panel"
 sleep 0.5
 TX1_TIMEOUT=28 DETAIL=39

@@ -53,7 +53,6 @@ write_alls_ended() { sent_since "$1" | grep -cx "$(last_read_back)" || true; }
 
 # ---- the program's layout file ----
 main_handle() { awk '$1 == "panel" && $7 == "ORN" && $8 == "Config" && NF == 8 { print $2 }' "$ORN_LAYOUT_FILE"; }
-scan_handle() { awk '$1 == "panel" && $0 ~ /Scan$/ { print $2 }' "$ORN_LAYOUT_FILE"; }
 center() {   # center KIND ID [ROW COL]: "x y" of a control, cell, menu or item of the main panel
   local h; h=$(main_handle)
   case $1 in
