@@ -793,6 +793,7 @@ int ClearListCtrl(int panel, int control)
     }
     if (c->kind != KIND_LIST)
         return UI_ERR_BAD_VALUE;
+    QSignalBlocker quiet(c->widget);   // the program's doing, not the user's
     static_cast<QListWidget *>(c->widget.data())->clear();
     return 0;
 }
@@ -817,6 +818,7 @@ int InsertListItem(int panel, int control, int index, const char *label, int val
         return UI_ERR_BAD_VALUE;
     auto *item = new QListWidgetItem(QString::fromUtf8(label));
     item->setData(Qt::UserRole, value);
+    QSignalBlocker quiet(list);   // the program's doing, not the user's
     list->insertItem(index < 0 ? list->count() : index, item);
     if (list->count() == 1)
         list->setCurrentRow(0);

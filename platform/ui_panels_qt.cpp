@@ -276,7 +276,8 @@ void connect_control(int panel, UiControl &c, PanelEvents *events)
     case KIND_LIST:
         w->installEventFilter(events);
         static_cast<QListWidget *>(w)->viewport()->installEventFilter(events);
-        // Another item picked (arrow keys, a click): the panel hears of it.
+        // Another item picked by the user (arrow keys, a click): the panel
+        // hears of it; the program's own changes are quiet.
         QObject::connect(static_cast<QListWidget *>(w), &QListWidget::currentRowChanged, w,
                          [panel, id](int) { Ui_Dispatch(panel, 0, EVENT_VAL_CHANGED, id, 0); });
         break;

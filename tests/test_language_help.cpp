@@ -144,9 +144,11 @@ TEST_F(Language, LabelTableLeavesOtherControlsAndLanguagesAlone)
 
 TEST_F(Language, InChineseNoTextOfEitherPanelOrItsMenusIsLeftInEnglish)
 {
-    // Names, units, keys and codes that read the same in both languages.
+    // Names, units, keys and codes that read the same in both languages
+    // (ser2net reads as "ser" and "net").
     const std::set<std::string> allowed = {"ORN", "Config", "Modbus", "Tx", "COM", "RTU", "ID", "USB", "N", "E", "O",
-                                           "ms", "x", "CSV", "Ctrl", "R", "W", "B", "T", "F", "Enter", "English"};
+                                           "ms", "x", "CSV", "Ctrl", "R", "W", "B", "T", "F", "Enter", "English",
+                                           "TCP", "RFC", "ser", "net"};
     {
         choose(MENUBAR_LANG_TCHINESE);
         ASSERT_EQ(App_Start(), 0) << "the next start, in Chinese";
@@ -319,10 +321,11 @@ HelpPage read_help_page(const std::string &html)
 
 TEST(HelpPages, ChinesePagesAreChineseAndEveryLinkLeadsSomewhere)
 {
-    // Names, units, keys and systems that read the same in both languages.
+    // Names, units, keys and systems that read the same in both languages
+    // (ser2net reads as "ser" and "net").
     const std::set<std::string> allowed = {"ORN", "Config", "Modbus", "Tx", "COM", "RTU", "ID", "USB", "N", "E",
                                            "O", "ms", "x", "CSV", "Ctrl", "R", "W", "B", "T", "F", "Enter",
-                                           "English", "Linux", "Windows", "PID"};
+                                           "English", "Linux", "Windows", "PID", "TCP", "RFC", "IP", "ser", "net"};
     const std::filesystem::path folder = std::filesystem::path(ORN_SOURCE_DIR) / "help";
     std::map<std::string, HelpPage> pages;
     for (const char *book : kBooks)

@@ -182,6 +182,9 @@ TEST_F(Toolkit, InputReachesTheBoundCallbackWithItsArguments)
     run_for(0.05);
 
     const std::vector<std::string> expected = {
+        // The click picks another port: the panel hears of it first (the
+        // items the program put in said nothing).
+        seen("Scan_F", scan_, 0, EVENT_VAL_CHANGED, SCAN_COM_LIST, 0),
         seen("LISTBOX_F", scan_, SCAN_COM_LIST, EVENT_LEFT_CLICK_UP, 0, 0),
         seen("LISTBOX_F", scan_, SCAN_COM_LIST, EVENT_COMMIT, 0, 0),
         seen("LISTBOX_F", scan_, SCAN_COM_LIST, EVENT_KEYPRESS, VAL_F1_VKEY, 0),
