@@ -83,27 +83,54 @@ int receive(NetLine &l, double deadline_s)
     return n;
 }
 
-// The Telnet greeting, then the line settings once the server has answered
-// the offer of COM-PORT-OPTION (or has not answered in time: a server may
-// acknowledge nothing and still take them).
-int negotiate(NetLine &l)
+// Whether the server has answered each of the line settings (it answers
+// a setting once it has made it).
+bool settings_answered(const TelnetReader &reader)
 {
-    std::vector<uint8_t> greeting = Telnet_Greeting(true);
-    double deadline = Monotonic_S() + l.timeout_s;
-    if (Net_Send(l.socket, greeting.data(), (int)greeting.size(), deadline) < 0)
-        return COM_ERR_GONE;
-    double answered_by = Monotonic_S() + kNegotiationS + 2 * l.round_trip_s;
-    while (!l.reader.com_port_taken() && !l.reader.com_port_refused()) {
-        int n = receive(l, answered_by);
+    bool seen[4] = {};
+    for (const std::vector<uint8_t> &answer : reader.com_port_answers()) {
+        int setting = answer.empty() ? 0 : answer[0] - 100;
+        if (setting >= telnet::CPO_SET_BAUDRATE && setting <= telnet::CPO_SET_STOPSIZE)
+            seen[setting - telnet::CPO_SET_BAUDRATE] = true;
+    }
+    return seen[0] && seen[1] && seen[2] && seen[3];
+}
+
+// Reads what the server says until `done` or the time is up; 0, or <0
+// when the connection is gone.
+template <typename Done>
+int hear_until(NetLine &l, Done done, double until)
+{
+    while (!done()) {
+        int n = receive(l, until);
         if (n < 0)
             return n;
         if (n == 0)
             break;
     }
+    return 0;
+}
+
+// The Telnet greeting, then the line settings once the server has answered
+// the offer of COM-PORT-OPTION, then their answers: a server sets the line
+// as it goes, and a request sent before it has would go at its old speed.
+// A server that answers nothing is given half a second each time, then
+// used as it is.
+int negotiate(NetLine &l)
+{
+    std::vector<uint8_t> greeting = Telnet_Greeting(true);
+    if (Net_Send(l.socket, greeting.data(), (int)greeting.size(), Monotonic_S() + l.timeout_s) < 0)
+        return COM_ERR_GONE;
+    const double wait_s = kNegotiationS + 2 * l.round_trip_s;
+    auto answered = [&l] { return l.reader.com_port_taken() || l.reader.com_port_refused(); };
+    if (int r = hear_until(l, answered, Monotonic_S() + wait_s); r < 0)
+        return r;
     if (l.reader.com_port_refused())
         return 0;   // a server that sets no line: its own settings hold
     std::vector<uint8_t> settings = Rfc2217_Line_Settings(kLineBitsPerSecond, 8, telnet::PARITY_NONE, 1);
-    return Net_Send(l.socket, settings.data(), (int)settings.size(), Monotonic_S() + l.timeout_s) < 0 ? COM_ERR_GONE : 0;
+    if (Net_Send(l.socket, settings.data(), (int)settings.size(), Monotonic_S() + l.timeout_s) < 0)
+        return COM_ERR_GONE;
+    return hear_until(l, [&l] { return settings_answered(l.reader); }, Monotonic_S() + wait_s);
 }
 
 int net_open(int port)

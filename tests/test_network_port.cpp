@@ -272,9 +272,11 @@ TEST_F(NetworkPort, Rfc2217PurgesTheServerAfterALateReplyOnly)
 
 TEST_F(NetworkPort, NegotiationNeverHoldsTheLineUp)
 {
-    // Servers that refuse COM-PORT-OPTION, that take it, and that answer
-    // nothing at all: each opens within the half second it may wait, and
-    // the line settings go only to a server that did not refuse them.
+    // Servers that refuse COM-PORT-OPTION, that take it and answer the
+    // line settings, that answer none, and that answer nothing at all:
+    // each opens as soon as it has answered, or within the half second it
+    // may wait for each answer; the line settings go only to a server that
+    // did not refuse them.
     struct Case {
         const char *what;
         std::vector<uint8_t> answer;   // to the greeting
@@ -282,8 +284,12 @@ TEST_F(NetworkPort, NegotiationNeverHoldsTheLineUp)
         double at_most_s;
     } cases[] = {
         {"refuses", Hex("FF FE 2C"), false, 0.3},
-        {"takes", Hex("FF FD 2C FF FB 03"), true, 0.3},
-        {"answers nothing", {}, true, 0.9},
+        {"takes, and answers each setting",
+         Hex("FF FD 2C FF FB 03 FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 66 08 FF F0 FF FA 2C 67 01 FF F0 "
+             "FF FA 2C 68 01 FF F0"),
+         true, 0.3},
+        {"takes, answers no setting", Hex("FF FD 2C FF FB 03"), true, 0.8},
+        {"answers nothing", {}, true, 1.3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

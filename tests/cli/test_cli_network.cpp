@@ -116,21 +116,29 @@ TEST_P(CliNetwork, AnRfc2217ServerIsToldTheConvertersLineARawOneKeepsItsOwn)
     SerialServer server(sim.pty(), GetParam().rfc2217, "19200e71");
     CliProcess watch({"buffer", "--format", "csv", "--watch", "0.2", "--count", "10", "--port", server.address()});
     ASSERT_TRUE(watch.wait_for("time,", 10));
-    // The pty's settings are those the server set on it.
-    int fd = open(sim.pty().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    termios t{};
-    ASSERT_EQ(tcgetattr(fd, &t), 0);
-    close(fd);
+    // The pty's settings are those the server set on it: looked at while
+    // the buffer is read (the server sets the line as it goes).
+    std::vector<speed_t> speeds;
+    for (int i = 0; i < 30; ++i) {
+        int fd = open(sim.pty().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        close(fd);
+        speeds.push_back(cfgetospeed(&t));
+        if (GetParam().rfc2217 && speeds.back() == B9600) {
+            EXPECT_EQ(t.c_cflag & CSIZE, (tcflag_t)CS8);
+            EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     CliRun run = watch.finish(20);
     EXPECT_EQ(run.code, 0) << run.err;
-    if (GetParam().rfc2217) {
-        EXPECT_EQ(cfgetospeed(&t), B9600);
-        EXPECT_EQ(t.c_cflag & CSIZE, (tcflag_t)CS8);
-        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
-    } else {
-        EXPECT_EQ(cfgetospeed(&t), B19200);
-    }
+    if (GetParam().rfc2217)
+        EXPECT_EQ(speeds.back(), (speed_t)B9600) << "told 9600 8N1";
+    else
+        EXPECT_EQ(std::count(speeds.begin(), speeds.end(), (speed_t)B19200), (long)speeds.size()) << "left alone";
 }
 
 TEST_P(CliNetwork, AServerServingAnotherClientIsAPortInUse)
