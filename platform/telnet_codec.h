@@ -5,9 +5,10 @@
 //
 // Both ways a data byte 0xFF is doubled (IAC IAC).  The client offers
 // BINARY and SUPPRESS-GO-AHEAD both ways and, for RFC 2217, WILL
-// COM-PORT-OPTION; it refuses every other option the server asks for, and
-// never waits for an answer: a server that acknowledges nothing (ser2net
-// on a pty does not acknowledge SET-CONTROL) still gets its data.
+// COM-PORT-OPTION; it refuses every other option the server asks for.
+// Nothing here waits: how long to wait for which answer is the network
+// port's choice (it never waits for SET-CONTROL, which ser2net on a pty
+// does not acknowledge).
 #pragma once
 
 #include <cstddef>
