@@ -141,6 +141,42 @@ for _ in $(seq 150); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
 pass "Exit ends the program and the command line opens the port after it"
 stop_device
 
+# A converter on another machine: ser2net serves it over RFC 2217, and the
+# Windows window reaches it over Winsock, added from the scan panel.
+if command -v ser2net >/dev/null; then
+  start_device remote --no-com
+  tcp=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf 'connection: &remote\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%s\n  connector: serialdev,%s,9600n81,local\n' \
+    "$tcp" "$(readlink -f "$work/remote.pty")" >"$work/ser2net.yaml"
+  ser2net -n -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >/dev/null 2>&1 & pids+=($!)
+  until_true "grep -qi ':$(printf '%04X' "$tcp") 00000000:0000 0A' /proc/net/tcp" || fail "ser2net does not listen"
+  rm -f "$ORN_LAYOUT_FILE"
+  ORN_LAYOUT_FILE=$(winepath_of "$ORN_LAYOUT_FILE") "$wine" "C:\\Program Files\\orn-config\\bin\\orn-config.exe" \
+    >"$out/program-network.log" 2>&1 </dev/null & program=$!
+  pids+=("$program")
+  until_true '[ -n "$(scan_handle)" ]' || fail "no scan panel for the network port"
+  sleep 1
+  click_in "$(scan_handle)" control 16   # 新增網路埠... (Add network port...)
+  form=$(timeout 20 bash -c "$(declare -f window_of); window_of '新增網路埠'") || fail "no Add network port form"
+  xdotool windowactivate --sync "$form" 2>/dev/null || xdotool windowfocus --sync "$form"
+  sleep 0.5
+  xdotool type "127.0.0.1"
+  xdotool key Tab
+  xdotool type "$tcp"
+  xdotool key Tab Down Return
+  until_true '[ -n "$(main_handle)" ] && status_is "Read OK"' || fail "not read through ser2net: '$(status)'"
+  sleep 1
+  shot 6-network-port
+  [ "$(requests "$work/remote.log" | head -n1)" = "01 03 1F 00 00 01 83 DE" ] || fail "the converter saw $(head -n2 "$work/remote.log")"
+  xdotool mousemove $(center menu 2) click 1
+  until_true "[ -n \"\$(center item 4)\" ]" || fail "the first menu did not open"
+  xdotool mousemove $(center item 4) click 1
+  for _ in $(seq 150); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
+  ! kill -0 "$program" 2>/dev/null || fail "Exit did not end the program"
+  stop_device
+  pass "the Windows window reaches a converter through ser2net (RFC 2217 over Winsock)"
+fi
+
 # The installed simulator serves a COM port: the far end of a virtual port
 # pair (socat), read through the near end by the installed command line.
 command -v socat >/dev/null || fail "socat is missing (scripts/install-deps installs it)"
