@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string formatted(LangText text, const std::string &value)
-{
-    char out[512];
-    std::snprintf(out, sizeof out, Lang_Text(text, gv.lang), value.c_str());
-    return out;
-}
 
 // The port picked in the list, 0 when none is.
 int picked_port()
@@ -51,7 +45,7 @@ bool address_of(const std::string &host, const std::string &tcp_port, int kind, 
     bool v6 = trimmed_host.find(':') != std::string::npos;
     std::string host_part = v6 ? "[" + trimmed_host + "]" : trimmed_host;
     if (!Net_Address_Parse("tcp://" + host_part + ":1", probe, why)) {
-        MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), formatted(TEXT_NET_BAD_HOST, host).c_str());
+        MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), Lang_Format(TEXT_NET_BAD_HOST, gv.lang, host).c_str());
         return false;
     }
     std::string digits = tcp_port;
@@ -59,7 +53,7 @@ bool address_of(const std::string &host, const std::string &tcp_port, int kind, 
     digits.erase(digits.find_last_not_of(" \t") + 1);
     std::string text = (kind == 1 ? "rfc2217://" : "tcp://") + host_part + ":" + digits;
     if (!Net_Address_Parse(text, address, why)) {
-        MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), formatted(TEXT_NET_BAD_PORT, tcp_port).c_str());
+        MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), Lang_Format(TEXT_NET_BAD_PORT, gv.lang, tcp_port).c_str());
         return false;
     }
     return true;
@@ -77,7 +71,7 @@ void Network_Ports_List(const std::string &last, int *remembered)
         int port = Net_Port_Attach(address);
         if (!port)
             break;   // every number taken
-        InsertListItem(gv.scan, SCAN_COM_LIST, -1, formatted(TEXT_NET_LINE, text).c_str(), port);
+        InsertListItem(gv.scan, SCAN_COM_LIST, -1, Lang_Format(TEXT_NET_LINE, gv.lang, text).c_str(), port);
         if (remembered && !*remembered && text == last)
             *remembered = port;
     }
@@ -88,7 +82,7 @@ void Network_Ports_Refresh()
     SetCtrlAttribute(gv.scan, SCAN_REMOVE_NETWORK, ATTR_DIMMED, Net_Port_Is(picked_port()) ? 0 : 1);
 }
 
-int Scan_Add_Network_F(int panel, int control, int event, void *, int, int)
+int Scan_Add_Network_F(int panel, int, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -106,22 +100,24 @@ int Scan_Add_Network_F(int panel, int control, int event, void *, int, int)
         if (address_of(host, tcp_port, kind, address))
             break;
     }
+    int port = Net_Port_Attach(address);
+    if (!port) {
+        MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), Lang_Text(TEXT_NET_FULL, gv.lang));
+        return 0;
+    }
     std::vector<std::string> kept = Recalled_Network_Ports();
     if (std::find(kept.begin(), kept.end(), address.text()) == kept.end()) {
-        if (!Net_Port_Attach(address)) {
-            MessagePopup(Lang_Text(TEXT_NET_TITLE, gv.lang), Lang_Text(TEXT_NET_FULL, gv.lang));
-            return 0;
-        }
         kept.push_back(address.text());
         Remember_Network_Ports(kept);
     }
-    // Listed with the others, picked, and connected to at once.
+    // Listed after the others (the serial ports are not opened again for
+    // it), picked, and connected to at once.
     Remember_Port(address.text());
-    Scan_USB_Virtual_ComPort_to_list();
-    int port = Net_Port_Attach(address);
-    SetCtrlVal(panel, SCAN_COM_LIST, port);
+    if (SetCtrlVal(panel, SCAN_COM_LIST, port) < 0) {
+        InsertListItem(panel, SCAN_COM_LIST, -1, Lang_Format(TEXT_NET_LINE, gv.lang, address.text()).c_str(), port);
+        SetCtrlVal(panel, SCAN_COM_LIST, port);
+    }
     Network_Ports_Refresh();
-    (void)control;
     return LISTBOX_F(panel, SCAN_COM_LIST, EVENT_COMMIT, nullptr, 0, 0);
 }
 
@@ -129,15 +125,16 @@ int Scan_Remove_Network_F(int panel, int, int event, void *, int, int)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    std::string address = Net_Port_Text(picked_port());
+    int port = picked_port();
+    std::string address = Net_Port_Text(port);
     if (address.empty())
         return 0;
     std::vector<std::string> kept = Recalled_Network_Ports();
     kept.erase(std::remove(kept.begin(), kept.end(), address), kept.end());
     Remember_Network_Ports(kept);
-    Scan_USB_Virtual_ComPort_to_list();
+    DeleteListItemOfValue(panel, SCAN_COM_LIST, port);
     Network_Ports_Refresh();
     Set_Status(panel, SCAN_STATUS, VAL_BLACK, "...");
-    SetCtrlVal(panel, SCAN_DETAIL, formatted(TEXT_NET_REMOVED, address).c_str());
+    SetCtrlVal(panel, SCAN_DETAIL, Lang_Format(TEXT_NET_REMOVED, gv.lang, address).c_str());
     return 0;
 }

@@ -387,6 +387,13 @@ std::string Lang_Not_Saved(const std::string &file, const std::string &why, int 
     return out;
 }
 
+std::string Lang_Format(LangText text, int lang, const std::string &value)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, Lang_Text(text, lang), value.c_str());
+    return out;
+}
+
 const char *Lang_Command_Header(int column, bool registers_shown, int lang)
 {
     const int l = lang == LANG_TCHINESE ? 1 : 0;

@@ -159,3 +159,5 @@ const char *Lang_Command_Header(int column, bool registers_shown, int lang);
 // Why a file the user keeps was not saved (the old one being whole):
 // "site.txt was not saved (No space left on device); ...".
 std::string Lang_Not_Saved(const std::string &file, const std::string &why, int lang);
+// A text of one %s in lang, with value put in its place.
+std::string Lang_Format(LangText text, int lang, const std::string &value);

@@ -21,12 +21,6 @@ namespace {
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-std::string formatted(LangText t, const std::string &value)
-{
-    char out[512];
-    std::snprintf(out, sizeof out, text(t), value.c_str());
-    return out;
-}
 
 std::string cause_of(int result, bool write_all)
 {
@@ -144,7 +138,7 @@ void Details_F(int, int, void *, int)
         out += std::string(text(TEXT_DETAILS_LAST)) + "\n" + Exchange_Account(gv.last_failed, gv.lang);
     }
     std::string folder = Data_Folder().empty() ? "." : Data_Folder();
-    out += "\n" + formatted(TEXT_DETAILS_FILES, folder) + "\n";
+    out += "\n" + Lang_Format(TEXT_DETAILS_FILES, gv.lang, folder) + "\n";
     for (const char *name : {"R_OC_Error.txt", "R_ORN_Error.txt", "W_ORN_Error.txt", "Data_buf.txt"}) {
         std::string t = file_text(name);
         out += std::string("-- ") + name + "\n" + t + (t.empty() || t.back() == '\n' ? "" : "\n");

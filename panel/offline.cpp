@@ -24,12 +24,6 @@ constexpr size_t kPathMax = 4096;
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-std::string format(LangText t, const std::string &value)
-{
-    char out[1024];
-    std::snprintf(out, sizeof out, text(t), value.c_str());
-    return out;
-}
 
 std::string file_name_of(const std::string &path)
 {
@@ -51,7 +45,7 @@ void show_title()
         return;
     }
     std::string name = gv.offline_file.empty() ? text(TEXT_NEW_CONFIG_NAME) : file_name_of(gv.offline_file);
-    SetPanelAttribute(gv.panel, ATTR_TITLE, (form_title + " - " + format(TEXT_OFFLINE_TITLE, name)).c_str());
+    SetPanelAttribute(gv.panel, ATTR_TITLE, (form_title + " - " + Lang_Format(TEXT_OFFLINE_TITLE, gv.lang, name)).c_str());
 }
 
 // What the file holds is what the panel's changes are measured against.
@@ -165,10 +159,10 @@ bool Panel_Save_Configuration(const std::string &file)
     }
     std::string error;
     if (!Config_Save_File(path, c, error)) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, format(TEXT_CONFIG_NOT_SAVED, error).c_str());
+        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, Lang_Format(TEXT_CONFIG_NOT_SAVED, gv.lang, error).c_str());
         return false;
     }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, format(TEXT_CONFIG_SAVED, file_name_of(path)).c_str());
+    Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, Lang_Format(TEXT_CONFIG_SAVED, gv.lang, file_name_of(path)).c_str());
     if (gv.offline) {
         // The file now holds what the panel shows.
         gv.offline_file = path;
@@ -191,7 +185,7 @@ bool Panel_Load_Configuration(Configuration &c, std::string &path, std::vector<s
     std::string error;
     remarks.clear();
     if (!Config_Load_File(chosen, c, error, remarks)) {
-        MessagePopup(text(TEXT_OPEN_CONFIG_TITLE), format(TEXT_CONFIG_NOT_OPENED, error).c_str());
+        MessagePopup(text(TEXT_OPEN_CONFIG_TITLE), Lang_Format(TEXT_CONFIG_NOT_OPENED, gv.lang, error).c_str());
         return false;
     }
     path = Absolute_Path(chosen);   // kept to save to later, whatever the working folder is then
@@ -220,7 +214,7 @@ void Panel_Open_Configuration()
     } else {
         Panel_Show_Configuration(c);
         if (!Show_Mode_Warning_For(c.mode))
-            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, format(TEXT_CONFIG_OPENED, file_name_of(path)).c_str());
+            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, Lang_Format(TEXT_CONFIG_OPENED, gv.lang, file_name_of(path)).c_str());
         Edits_Refresh();
     }
     Panel_Show_Remarks(remarks);

@@ -49,12 +49,6 @@ View sView;
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-std::string formatted(LangText t, const std::string &value)
-{
-    char out[1024];
-    std::snprintf(out, sizeof out, text(t), value.c_str());
-    return out;
-}
 
 const char *in_language(const char *english, const char *chinese)
 {
@@ -216,7 +210,7 @@ void contact_finished(const SessionEvent &e)
     SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
     if (kept) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
-        Show_Note(formatted(TEXT_CONNECTED_KEEPS, Port_Words(gv.port)));
+        Show_Note(Lang_Format(TEXT_CONNECTED_KEEPS, gv.lang, Port_Words(gv.port)));
         sView.rows_known = {false, false, false};   // the rows on the panel are the user's
     } else {
         if (!Show_Mode_Warning())
@@ -279,7 +273,7 @@ void write_finished(const SessionEvent &e)
         Show_Cause(Stopped_Write_Words(sView.written, e.total, gv.lang));
     } else if (reading_back && e.result <= 0) {
         const ExchangeRecord *last = gv.last_exchange.valid ? &gv.last_exchange : nullptr;
-        Show_Cause(formatted(TEXT_READ_BACK_FAILED, Failure_Words(e.result, last, gv.port, gv.lang)));
+        Show_Cause(Lang_Format(TEXT_READ_BACK_FAILED, gv.lang, Failure_Words(e.result, last, gv.port, gv.lang)));
     } else {
         Show_Failure(e.result, true);
     }
@@ -305,7 +299,7 @@ void table_finished(const SessionEvent &e)
         Model_Table_Read(gv.model, port);
         progress_done(gv.panel, MAIN_PROGRESS);
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
-        Show_Note(formatted(TEXT_TABLE_READ, port == 2 ? "Tx2" : "Tx1"));
+        Show_Note(Lang_Format(TEXT_TABLE_READ, gv.lang, port == 2 ? "Tx2" : "Tx1"));
         note_rows_after_read(port);
     } else {
         show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Table_Words(port, e.done, gv.lang));
@@ -328,7 +322,7 @@ void finished(const SessionEvent &e)
         // Looked for at the user's asking, and still not there.
         Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
         Show_Cause(e.result == COM_ERR_NO_DEVICE || e.result == COM_ERR_GONE
-                       ? formatted(TEXT_STILL_LOST, Port_Words(gv.port))
+                       ? Lang_Format(TEXT_STILL_LOST, gv.lang, Port_Words(gv.port))
                        : Open_Failure_Words(gv.port, e.result, gv.lang));
         return;
     }
@@ -387,7 +381,7 @@ void polling_changed(const SessionEvent &e)
     if (e.resumes)
         set_poll_text(VAL_RED, text(TEXT_POLL_WAITS), cause);
     else
-        set_poll_text(VAL_RED, formatted(TEXT_POLL_STOPPED, Failure_Short_Words(e.result, last, gv.lang)), cause);
+        set_poll_text(VAL_RED, Lang_Format(TEXT_POLL_STOPPED, gv.lang, Failure_Short_Words(e.result, last, gv.lang)), cause);
     if (!status_is_failure())
         show_failed(e, "Read buffer Error");
 }
@@ -396,7 +390,7 @@ void polled(const SessionEvent &e)
 {
     show_buffer(e.words);
     std::string now = Local_Time_Text(Wall_Clock_S());   // "14:05:09.123": to the second is enough here
-    set_poll_text(kQuietColor, formatted(TEXT_POLL_LAST_READ, now.substr(0, now.find('.'))));
+    set_poll_text(kQuietColor, Lang_Format(TEXT_POLL_LAST_READ, gv.lang, now.substr(0, now.find('.'))));
     if (status_is_polling()) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
         Clear_Failure();
@@ -492,7 +486,7 @@ void apply(const SessionEvent &e)
     case EV_FOUND:
         gv.lost = false;
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Connected again", "已重新連線"));
-        Show_Note(formatted(TEXT_RECONNECTED, Port_Words(gv.port)));
+        Show_Note(Lang_Format(TEXT_RECONNECTED, gv.lang, Port_Words(gv.port)));
         break;
     case EV_POLLING:
         polling_changed(e);

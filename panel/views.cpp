@@ -30,12 +30,6 @@ constexpr size_t kPathMax = 4096;
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-std::string formatted(LangText t, const std::string &value)
-{
-    char out[512];
-    std::snprintf(out, sizeof out, text(t), value.c_str());
-    return out;
-}
 
 // Why a file the user keeps was not saved, the old one being whole.
 bool shown(int panel)
@@ -218,7 +212,7 @@ void Views_Buffer_Read(const BufferWords &words)
         fill_grid(had ? &before : nullptr);
     if (!gv.recording.empty() &&
         !Text_File_Append(gv.recording.c_str(), Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), words), FileOf::user)) {
-        say(VAL_RED, formatted(TEXT_NOT_WRITTEN, gv.recording));
+        say(VAL_RED, Lang_Format(TEXT_NOT_WRITTEN, gv.lang, gv.recording));
         gv.recording.clear();
         SetCtrlVal(gv.buffer_panel, BUFWIN_RECORD, 0);
     }
@@ -308,7 +302,7 @@ int Traffic_Save_F(int, int, int event, void *, int, int)
     std::string why, name = file.substr(file.find_last_of('/') + 1);
     bool ok = Text_File_Save(file, body, &why);
     SetCtrlVal(gv.traffic_panel, TRAFFIC_COUNT,
-               (ok ? formatted(TEXT_TRAFFIC_SAVED, name) : Lang_Not_Saved(name, why, gv.lang)).c_str());
+               (ok ? Lang_Format(TEXT_TRAFFIC_SAVED, gv.lang, name) : Lang_Not_Saved(name, why, gv.lang)).c_str());
     return 0;
 }
 
@@ -356,7 +350,7 @@ int Bufwin_Export_F(int, int, int event, void *, int, int)
         return 0;
     std::string why;
     bool ok = Text_File_Save(file, Buffer_Csv_Header() + Buffer_Csv_Line(Local_Time_Iso(Wall_Clock_S()), gv.words), &why);
-    say(ok ? VAL_DK_GREEN : VAL_RED, ok ? formatted(TEXT_EXPORTED, file) : Lang_Not_Saved(file, why, gv.lang));
+    say(ok ? VAL_DK_GREEN : VAL_RED, ok ? Lang_Format(TEXT_EXPORTED, gv.lang, file) : Lang_Not_Saved(file, why, gv.lang));
     return 0;
 }
 
@@ -377,11 +371,11 @@ int Bufwin_Record_F(int panel, int control, int event, void *, int, int)
     if (file.empty() || (Text_File_Size(file.c_str()) <= 0 && !Text_File_Append(file.c_str(), Buffer_Csv_Header(), FileOf::user))) {
         SetCtrlVal(panel, control, 0);
         if (!file.empty())
-            say(VAL_RED, formatted(TEXT_NOT_WRITTEN, file));
+            say(VAL_RED, Lang_Format(TEXT_NOT_WRITTEN, gv.lang, file));
         return 0;
     }
     gv.recording = file;
-    say(VAL_DK_GREEN, formatted(TEXT_RECORDING, file));
+    say(VAL_DK_GREEN, Lang_Format(TEXT_RECORDING, gv.lang, file));
     return 0;
 }
 

@@ -140,8 +140,11 @@ bool Net_Port_Address(int port, NetAddress &address)
 
 bool Net_Port_Is(int port)
 {
-    NetAddress a;
-    return Net_Port_Address(port, a);
+    if (port < NET_PORT_FIRST || port > NET_PORT_LAST)
+        return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.addresses[(size_t)(port - NET_PORT_FIRST)].tcp_port != 0;
 }
 
 std::string Net_Port_Text(int port)

@@ -842,6 +842,25 @@ int GetNumListItems(int panel, int control, int *count)
     return 0;
 }
 
+int DeleteListItemOfValue(int panel, int control, int value)
+{
+    UiControl *c = Ui_Control(panel, control);
+    if (!c)
+        return Ui_Panel(panel) ? UI_ERR_BAD_ID : UI_ERR_BAD_HANDLE;
+    if (c->kind != KIND_LIST)
+        return UI_ERR_BAD_VALUE;
+    auto *list = static_cast<QListWidget *>(c->widget.data());
+    QSignalBlocker quiet(list);   // the program's doing, not the user's
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == value) {
+            delete list->takeItem(i);
+            if (list->count() > 0)
+                list->setCurrentRow(std::min(i, list->count() - 1));
+            return 0;
+        }
+    return UI_ERR_BAD_VALUE;
+}
+
 int GetLabelFromIndex(int panel, int control, int index, char *label, size_t size)
 {
     UiControl *c = Ui_Control(panel, control);

@@ -196,6 +196,9 @@ int GetTableSelection(int panel, int table, Point *cells, int max);
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char *label, int value);   // index -1 appends
 int GetNumListItems(int panel, int control, int *count);   // list boxes and rings
+// Takes the list box's item whose value is `value` out of it (the item
+// after it, else before it, is picked then); UI_ERR_BAD_VALUE when none has it.
+int DeleteListItemOfValue(int panel, int control, int value);
 // The label of item index (from 0) of a list box or ring; it must fit in size.
 int GetLabelFromIndex(int panel, int control, int index, char *label, size_t size);
 
