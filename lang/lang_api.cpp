@@ -387,6 +387,18 @@ std::string Lang_Not_Saved(const std::string &file, const std::string &why, int 
     return out;
 }
 
+Words Lang_Words(LangText text)
+{
+    return [text](int lang) -> std::string { return Lang_Text(text, lang); };
+}
+
+Words Words_Both(const char *english, const char *chinese)
+{
+    return [english, chinese](int lang) -> std::string {
+        return lang == LANG_TCHINESE && chinese ? chinese : english;
+    };
+}
+
 std::string Lang_Format(LangText text, int lang, const std::string &value)
 {
     char out[1024];

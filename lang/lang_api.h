@@ -2,6 +2,8 @@
 // Chinese (1).  Texts are held as UTF-8.
 #pragma once
 
+#include "ui/status_text.h"
+
 #include <string>
 
 #include <cstddef>
@@ -14,6 +16,10 @@ inline constexpr int LANG_TCHINESE = 1;
 int Lang_Read_Setting();
 // The language a setting file's text stands for (the rule above).
 int Lang_Setting_Of(const char *text, size_t length);
+// A text of each language as Words (english when chinese is null: the
+// same in both).
+Words Words_Both(const char *english, const char *chinese);
+
 // The label of a main-panel control in a language into text (at most size
 // bytes, terminated); text is left as it was for a control without one or
 // a language other than 0 and 1.
@@ -158,6 +164,8 @@ const char *Lang_Text(LangText text, int lang);
 const char *Lang_Command_Header(int column, bool registers_shown, int lang);
 // Why a file the user keeps was not saved (the old one being whole):
 // "site.txt was not saved (No space left on device); ...".
+// A text of the language tables as Words.
+Words Lang_Words(LangText text);
 std::string Lang_Not_Saved(const std::string &file, const std::string &why, int lang);
 // A text of one %s in lang, with value put in its place.
 std::string Lang_Format(LangText text, int lang, const std::string &value);

@@ -8,6 +8,7 @@
 #include "panel/edits.h"
 #include "panel/offline.h"
 #include "panel/failures.h"
+#include "panel/panel_words.h"
 #include "panel/views.h"
 #include "menu/command_files.h"
 #include "ui/dialog_folder.h"
@@ -42,7 +43,7 @@ void Save_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
             Set_Status(gv.panel, MAIN_STATUS, VAL_RED, tx1 ? "Save Tx1 Commands Error" : "Save Tx2 Commands Error");
             std::string name = path;
             name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-            Show_Cause(Lang_Not_Saved(name, why, gv.lang));
+            Show_Cause([name, why](int lang) { return Lang_Not_Saved(name, why, lang); });
         }
     }
 }
@@ -114,6 +115,7 @@ void lang_F(int /*menubar*/, int item, void * /*callback_data*/, int /*panel*/)
     Text_File_Replace(Data_File("Lang_type.txt").c_str(), std::to_string(lang));
     gv.lang = lang;
     Edits_Refresh();   // the count in the new language
+    Words_Language();   // the status and the lines beside it
     Offline_Language();
     Views_Language();
 }

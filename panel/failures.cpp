@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "config/words.h"
 #include "lang/lang_api.h"
+#include "panel/panel_words.h"
 #include "panel/session_view.h"
 #include "platform/orn_status.h"
 #include "platform/program_folder.h"
@@ -22,26 +23,24 @@ namespace {
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
 
-std::string cause_of(int result, bool write_all)
+// The cause of a failed operation's result, to be said in any language:
+// the facts it rests on are taken now.
+Words cause_of(int result, bool write_all)
 {
-    const ExchangeRecord &last = gv.last_exchange;
-    if (result == CONFIG_NOT_A_CONVERTER && last.valid && last.result > 0)
-        return Not_A_Converter_Words(gv.model.ident_word, gv.port, gv.lang);
-    if (result == 0 && write_all)
-        return text(TEXT_SETTING_CAUSE);
-    return Failure_Words(result, last.valid ? &last : nullptr, gv.port, gv.lang);
+    const ExchangeRecord last = gv.last_exchange;
+    const int ident = gv.model.ident_word, port = gv.port;
+    return [=](int lang) -> std::string {
+        if (result == CONFIG_NOT_A_CONVERTER && last.valid && last.result > 0)
+            return Not_A_Converter_Words(ident, port, lang);
+        if (result == 0 && write_all)
+            return Lang_Text(TEXT_SETTING_CAUSE, lang);
+        return Failure_Words(result, last.valid ? &last : nullptr, port, lang);
+    };
 }
 
 void set_detail(int panel, int control, const std::string &cause)
 {
     Set_Status(panel, control, VAL_BLACK, cause.c_str());
-}
-
-std::string status_text()
-{
-    char headline[256] = "";
-    GetCtrlVal(gv.panel, MAIN_STATUS, headline, sizeof headline);
-    return headline;
 }
 
 std::string file_text(const char *name)
@@ -76,16 +75,16 @@ void Show_Failure(int result, bool write_all)
     Show_Cause(cause_of(result, write_all));
 }
 
-void Show_Cause(const std::string &cause)
+void Show_Cause(const Words &cause)
 {
     gv.cause = cause;
-    gv.headline = status_text();
-    set_detail(gv.panel, MAIN_DETAIL, gv.cause);
+    gv.headline = Shown_Words(gv.panel, MAIN_STATUS);
+    Show_Words(gv.panel, MAIN_DETAIL, VAL_BLACK, cause);
 }
 
-void Show_Note(const std::string &note)
+void Show_Note(const Words &note)
 {
-    set_detail(gv.panel, MAIN_DETAIL, note);
+    Show_Words(gv.panel, MAIN_DETAIL, VAL_BLACK, note);
 }
 
 void Show_Scan_Failure(int result)
@@ -95,10 +94,8 @@ void Show_Scan_Failure(int result)
         return;
     }
     gv.cause = cause_of(result, false);
-    char headline[128] = "";
-    GetCtrlVal(gv.scan, SCAN_STATUS, headline, sizeof headline);
-    gv.headline = headline;
-    set_detail(gv.scan, SCAN_DETAIL, gv.cause);
+    gv.headline = Shown_Words(gv.scan, SCAN_STATUS);
+    set_detail(gv.scan, SCAN_DETAIL, gv.cause(gv.lang));
 }
 
 void Converter_Lost(int open_result)
@@ -106,9 +103,8 @@ void Converter_Lost(int open_result)
     Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
     // A port that was there and is not: unplugged, as the user would say.
     int result = open_result == COM_ERR_NO_DEVICE ? COM_ERR_GONE : open_result;
-    gv.cause = Failure_Words(result, nullptr, gv.port, gv.lang);
-    gv.headline = "check USB Virtual COM";
-    set_detail(gv.panel, MAIN_DETAIL, gv.cause);
+    const int port = gv.port;
+    Show_Cause([=](int lang) { return Failure_Words(result, nullptr, port, lang); });
 }
 
 void Reconnect_F(int, int, void *, int)
@@ -131,10 +127,11 @@ int Reconnect_T_F(int, int control, int event, void *, int, int)
 void Details_F(int, int, void *, int)
 {
     std::string out;
-    if (gv.cause.empty() && !gv.last_failed.valid) {
+    if (!gv.cause && !gv.last_failed.valid) {
         out = std::string(text(TEXT_DETAILS_NONE)) + "\n";
     } else {
-        out = gv.headline + "\n" + gv.cause + "\n\n";
+        if (gv.cause)
+            out = gv.headline(gv.lang) + "\n" + gv.cause(gv.lang) + "\n\n";
         out += std::string(text(TEXT_DETAILS_LAST)) + "\n" + Exchange_Account(gv.last_failed, gv.lang);
     }
     std::string folder = Data_Folder().empty() ? "." : Data_Folder();

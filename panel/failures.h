@@ -4,16 +4,16 @@
 // with the panel and its values kept.
 #pragma once
 
-#include <string>
+#include "ui/status_text.h"
 
 // After an operation on the main panel: its cause beneath the status text
 // (a result above 0 clears it).  write_all: the operation was Write all,
 // whose 0 means no Master/Slave choice.
 void Show_Failure(int result, bool write_all = false);
 // A cause in words of its own beneath the status text (kept for Show details).
-void Show_Cause(const std::string &cause);
+void Show_Cause(const Words &cause);
 // A line beneath the status that is no failure.
-void Show_Note(const std::string &note);
+void Show_Note(const Words &note);
 void Clear_Failure();
 // The same on the scan panel, for first contact.
 void Show_Scan_Failure(int result);

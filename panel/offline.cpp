@@ -6,6 +6,7 @@
 #include "panel/config_view.h"
 #include "panel/edits.h"
 #include "panel/failures.h"
+#include "panel/panel_words.h"
 #include "panel/orn_panel_fun.h"
 #include "panel/session_view.h"
 #include "platform/program_folder.h"
@@ -109,8 +110,8 @@ void Offline_Show(const Configuration &c, const std::string &file)
     clear_converter_fields();
     Show_Converter_Actions(false);
     show_title();
-    Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, text(TEXT_OFFLINE_STATUS));
-    Show_Note(text(TEXT_OFFLINE_NOTE));
+    Show_Words(gv.panel, MAIN_STATUS, VAL_BLACK, Lang_Words(TEXT_OFFLINE_STATUS));
+    Show_Note(Lang_Words(TEXT_OFFLINE_NOTE));
     Edits_Refresh();
     if (gv.scan > 0)
         HidePanel(gv.scan);
@@ -121,13 +122,6 @@ void Offline_Show(const Configuration &c, const std::string &file)
 void Offline_Language()
 {
     show_title();
-    char shown[64] = "";
-    GetCtrlVal(gv.panel, MAIN_STATUS, shown, sizeof shown);
-    for (int lang : {LANG_ENGLISH, LANG_TCHINESE})
-        if (gv.offline && std::string(shown) == Lang_Text(TEXT_OFFLINE_STATUS, lang)) {
-            Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, text(TEXT_OFFLINE_STATUS));
-            Show_Note(text(TEXT_OFFLINE_NOTE));
-        }
 }
 
 void Offline_End()

@@ -9,6 +9,7 @@
 #include "panel/failures.h"
 #include "panel/offline.h"
 #include "panel/orn_rw_api.h"
+#include "panel/panel_words.h"
 #include "panel/session_view.h"
 #include "panel/table_menus.h"
 #include "config/register_map.h"
@@ -18,16 +19,6 @@
 #include "ui/ui_ids.h"
 
 #include <cstdio>
-
-namespace {
-
-// A status word in the current language.
-const char *in_language(const char *english, const char *chinese)
-{
-    return gv.lang == LANG_TCHINESE ? chinese : english;
-}
-
-}  // namespace
 
 void Return_To_Scan()
 {
@@ -47,20 +38,22 @@ void Return_To_Scan()
 void Show_Write_Outcome(int r)
 {
     if (r > 0)
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Write OK", "寫入成功"));
+        Show_Words(gv.panel, MAIN_STATUS, VAL_DK_GREEN, Words_Both("Write OK", "寫入成功"));
     else if (r == 0)
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Setting Error", "設定錯誤"));
+        Show_Words(gv.panel, MAIN_STATUS, VAL_RED, Words_Both("Setting Error", "設定錯誤"));
     else
-        Set_Status(gv.panel, MAIN_STATUS, VAL_RED, in_language("Write Error", "寫入錯誤"));
+        Show_Words(gv.panel, MAIN_STATUS, VAL_RED, Words_Both("Write Error", "寫入錯誤"));
 }
 
 bool Show_Mode_Warning_For(int mode)
 {
     if (Mode_Known(mode))
         return false;
-    char text[256];
-    std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, gv.lang), mode);
-    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, text);
+    Show_Words(gv.panel, MAIN_STATUS, VAL_RED, [mode](int lang) {
+        char text[256];
+        std::snprintf(text, sizeof text, Lang_Text(TEXT_MODE_UNKNOWN, lang), mode);
+        return std::string(text);
+    });
     return true;
 }
 

@@ -120,6 +120,6 @@ bool Row_Rules_Allow_Write(const Configuration &c, unsigned leave_out)
     std::snprintf(question, sizeof question, Lang_Text(TEXT_RULES_QUESTION, gv.lang), rows.c_str());
     if (ConfirmPopup(Lang_Text(TEXT_RULES_TITLE, gv.lang), question))
         return true;
-    Show_Note(Lang_Text(TEXT_RULES_NOTHING_WRITTEN, gv.lang));
+    Show_Note(Lang_Words(TEXT_RULES_NOTHING_WRITTEN));
     return false;
 }

@@ -9,6 +9,7 @@
 #include "panel/failures.h"
 #include "panel/offline.h"
 #include "panel/orn_panel_fun.h"
+#include "panel/panel_words.h"
 #include "panel/row_rules.h"
 #include "panel/views.h"
 #include "platform/clock.h"
@@ -49,11 +50,20 @@ View sView;
 
 const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 
-
-const char *in_language(const char *english, const char *chinese)
+// A text that names the converter's port.
+Words port_note(LangText t)
 {
-    return gv.lang == LANG_TCHINESE ? chinese : english;
+    return [t, port = gv.port](int lang) { return Lang_Format(t, lang, Port_Words(port)); };
 }
+
+// The cause of a failed exchange's result, the last exchange as it is now.
+Words last_failure_words(int result)
+{
+    return [result, last = gv.last_exchange, port = gv.port](int lang) {
+        return Failure_Words(result, last.valid ? &last : nullptr, port, lang);
+    };
+}
+
 
 std::string status_text()
 {
@@ -79,10 +89,10 @@ bool status_is_polling()
 
 // The polling line beside its toggle: short; the whole of it (a cause) in
 // its tooltip.
-void set_poll_text(int color, const std::string &t, const std::string &whole = "")
+void set_poll_text(int color, const Words &t, const Words &whole = {})
 {
-    Set_Status(gv.panel, MAIN_POLL_TEXT, color, t.c_str());
-    SetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, whole.empty() ? text(TEXT_POLL_TIP) : whole.c_str());
+    Show_Words(gv.panel, MAIN_POLL_TEXT, color, t,
+               whole ? whole : [](int lang) -> std::string { return Lang_Text(TEXT_POLL_TIP, lang); });
 }
 
 
@@ -108,7 +118,7 @@ void show_busy(SessionOp op, bool busy)
 
 // Asks for an operation; working: its blue status while it runs (null for
 // none), which takes the place of the last outcome and its cause.
-bool start(const SessionRequest &r, AfterOperation then, const char *working)
+bool start(const SessionRequest &r, AfterOperation then, const Words &working)
 {
     if (sView.op != OP_NONE || !sView.session || gv.offline)
         return false;   // offline, no converter to ask
@@ -119,7 +129,7 @@ bool start(const SessionRequest &r, AfterOperation then, const char *working)
     sView.written.clear();
     show_busy(r.op, true);
     if (working) {
-        Set_Status(gv.panel, MAIN_STATUS, VAL_BLUE, working);
+        Show_Words(gv.panel, MAIN_STATUS, VAL_BLUE, working);
         Clear_Failure();
     }
     return true;
@@ -161,15 +171,15 @@ void progress_done(int panel, int control)
 
 // A failed operation: the converter gone (its port did not open), or the
 // headline in red with its cause beneath; stopped: what the user stopped.
-void show_failed(const SessionEvent &e, const char *headline, const std::string &stopped = "")
+void show_failed(const SessionEvent &e, const Words &headline, const Words &stopped = {})
 {
     if (e.stage == 0) {
         Converter_Lost(e.result);
         return;
     }
-    Set_Status(gv.panel, MAIN_STATUS, VAL_RED, headline);
+    Show_Words(gv.panel, MAIN_STATUS, VAL_RED, headline);
     if (e.result == ORN_STOPPED)
-        Show_Cause(stopped);
+        Show_Cause(stopped ? stopped : Words_Fixed(""));
     else
         Show_Failure(e.result);
 }
@@ -188,9 +198,10 @@ void contact_finished(const SessionEvent &e)
     if (e.result <= 0) {
         Set_Status(scan, SCAN_STATUS, VAL_RED, "Read error");
         if (e.result == ORN_STOPPED) {
-            gv.headline = "Read error";
-            gv.cause = Stopped_Contact_Words(e.done, gv.lang);
-            SetCtrlVal(scan, SCAN_DETAIL, gv.cause.c_str());
+            gv.headline = Words_Fixed("Read error");
+            const int done = e.done;
+            gv.cause = [done](int lang) { return Stopped_Contact_Words(done, lang); };
+            SetCtrlVal(scan, SCAN_DETAIL, gv.cause(gv.lang).c_str());
         } else {
             Show_Scan_Failure(e.result);
         }
@@ -206,11 +217,11 @@ void contact_finished(const SessionEvent &e)
     Offline_End();
     Clear_Failure();
     SetCtrlAttribute(gv.panel, MAIN_PROGRESS, ATTR_VISIBLE, 0);   // what an earlier converter left
-    set_poll_text(kQuietColor, "");
+    set_poll_text(kQuietColor, Words_Fixed(""));
     SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
     if (kept) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read OK");
-        Show_Note(Lang_Format(TEXT_CONNECTED_KEEPS, gv.lang, Port_Words(gv.port)));
+        Show_Note(port_note(TEXT_CONNECTED_KEEPS));
         sView.rows_known = {false, false, false};   // the rows on the panel are the user's
     } else {
         if (!Show_Mode_Warning())
@@ -240,13 +251,15 @@ void read_finished(const SessionEvent &e)
         progress_done(gv.panel, MAIN_PROGRESS);
         Clear_Failure();
         if (sView.compare || !Show_Mode_Warning())
-            Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
+            Show_Words(gv.panel, MAIN_STATUS, VAL_DK_GREEN, Words_Both("Read OK", "讀取成功"));
         if (!sView.compare) {
             note_rows_after_read();
             gv.tables_from_file = false;   // the converter's own tables are on the panel now
         }
     } else {
-        show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Read_Words(e.done, e.total, gv.lang));
+        const int done = e.done, total = e.total;
+        show_failed(e, Words_Both("Read Error", "讀取錯誤"),
+                    [done, total](int lang) { return Stopped_Read_Words(done, total, lang); });
     }
 }
 
@@ -261,19 +274,21 @@ void write_finished(const SessionEvent &e)
         // Written, not proven: what the converter holds is not known.
         progress_done(gv.panel, MAIN_PROGRESS);
         Show_Write_Outcome(1);
-        Show_Note(text(TEXT_READ_BACK_STOPPED));
+        Show_Note(Lang_Words(TEXT_READ_BACK_STOPPED));
         return;
     }
     Show_Write_Outcome(e.result);
     if (e.result > 0 || e.result == ORN_NOT_KEPT)
         progress_done(gv.panel, MAIN_PROGRESS);
     if (e.result == ORN_NOT_KEPT) {
-        Show_Cause(Not_Kept_Words(e.not_kept, gv.lang));
+        Show_Cause([not_kept = e.not_kept](int lang) { return Not_Kept_Words(not_kept, lang); });
     } else if (e.result == ORN_STOPPED) {
-        Show_Cause(Stopped_Write_Words(sView.written, e.total, gv.lang));
+        Show_Cause([written = sView.written, total = e.total](int lang) {
+            return Stopped_Write_Words(written, total, lang);
+        });
     } else if (reading_back && e.result <= 0) {
-        const ExchangeRecord *last = gv.last_exchange.valid ? &gv.last_exchange : nullptr;
-        Show_Cause(Lang_Format(TEXT_READ_BACK_FAILED, gv.lang, Failure_Words(e.result, last, gv.port, gv.lang)));
+        Words failure = last_failure_words(e.result);
+        Show_Cause([failure](int lang) { return Lang_Format(TEXT_READ_BACK_FAILED, lang, failure(lang)); });
     } else {
         Show_Failure(e.result, true);
     }
@@ -289,7 +304,7 @@ void id_finished(const SessionEvent &e)
     }
     // The field shows what the converter still has.
     SetCtrlVal(gv.panel, MAIN_DEVICE_ID, gv.model.held.device_id);
-    show_failed(e, "Write Error");
+    show_failed(e, Words_Fixed("Write Error"));
 }
 
 void table_finished(const SessionEvent &e)
@@ -298,11 +313,12 @@ void table_finished(const SessionEvent &e)
     if (e.result > 0) {
         Model_Table_Read(gv.model, port);
         progress_done(gv.panel, MAIN_PROGRESS);
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Read OK", "讀取成功"));
-        Show_Note(Lang_Format(TEXT_TABLE_READ, gv.lang, port == 2 ? "Tx2" : "Tx1"));
+        Show_Words(gv.panel, MAIN_STATUS, VAL_DK_GREEN, Words_Both("Read OK", "讀取成功"));
+        Show_Note([port](int lang) { return Lang_Format(TEXT_TABLE_READ, lang, port == 2 ? "Tx2" : "Tx1"); });
         note_rows_after_read(port);
     } else {
-        show_failed(e, in_language("Read Error", "讀取錯誤"), Stopped_Table_Words(port, e.done, gv.lang));
+        show_failed(e, Words_Both("Read Error", "讀取錯誤"),
+                    [port, done = e.done](int lang) { return Stopped_Table_Words(port, done, lang); });
     }
 }
 
@@ -312,7 +328,7 @@ void buffer_finished(const SessionEvent &e)
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
         Clear_Failure();
     } else {
-        show_failed(e, "Read buffer Error");
+        show_failed(e, Words_Fixed("Read buffer Error"));
     }
 }
 
@@ -321,9 +337,10 @@ void finished(const SessionEvent &e)
     if (e.op == OP_RECONNECT) {
         // Looked for at the user's asking, and still not there.
         Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "check USB Virtual COM");
-        Show_Cause(e.result == COM_ERR_NO_DEVICE || e.result == COM_ERR_GONE
-                       ? Lang_Format(TEXT_STILL_LOST, gv.lang, Port_Words(gv.port))
-                       : Open_Failure_Words(gv.port, e.result, gv.lang));
+        if (e.result == COM_ERR_NO_DEVICE || e.result == COM_ERR_GONE)
+            Show_Cause(port_note(TEXT_STILL_LOST));
+        else
+            Show_Cause([port = gv.port, result = e.result](int lang) { return Open_Failure_Words(port, result, lang); });
         return;
     }
     if (e.op != sView.op)
@@ -366,31 +383,35 @@ void polling_changed(const SessionEvent &e)
 {
     if (e.value) {
         SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 1);
-        set_poll_text(kQuietColor, "");
+        set_poll_text(kQuietColor, Words_Fixed(""));
         return;
     }
     SetCtrlVal(gv.panel, MAIN_READ_BUFFER, 0);
     if (e.result == 0) {
-        set_poll_text(kQuietColor, "");
+        set_poll_text(kQuietColor, Words_Fixed(""));
         return;
     }
     // A tick failed: polling is off, and says why beside its toggle; the
     // status says it too unless it shows a failure already.
-    const ExchangeRecord *last = gv.last_exchange.valid ? &gv.last_exchange : nullptr;
-    std::string cause = Failure_Words(e.result, last, gv.port, gv.lang);
-    if (e.resumes)
-        set_poll_text(VAL_RED, text(TEXT_POLL_WAITS), cause);
-    else
-        set_poll_text(VAL_RED, Lang_Format(TEXT_POLL_STOPPED, gv.lang, Failure_Short_Words(e.result, last, gv.lang)), cause);
+    Words cause = last_failure_words(e.result);
+    if (e.resumes) {
+        set_poll_text(VAL_RED, Lang_Words(TEXT_POLL_WAITS), cause);
+    } else {
+        set_poll_text(VAL_RED, [result = e.result, last = gv.last_exchange](int lang) {
+            return Lang_Format(TEXT_POLL_STOPPED, lang, Failure_Short_Words(result, last.valid ? &last : nullptr, lang));
+        }, cause);
+    }
     if (!status_is_failure())
-        show_failed(e, "Read buffer Error");
+        show_failed(e, Words_Fixed("Read buffer Error"));
 }
 
 void polled(const SessionEvent &e)
 {
     show_buffer(e.words);
     std::string now = Local_Time_Text(Wall_Clock_S());   // "14:05:09.123": to the second is enough here
-    set_poll_text(kQuietColor, Lang_Format(TEXT_POLL_LAST_READ, gv.lang, now.substr(0, now.find('.'))));
+    set_poll_text(kQuietColor, [time = now.substr(0, now.find('.'))](int lang) {
+        return Lang_Format(TEXT_POLL_LAST_READ, lang, time);
+    });
     if (status_is_polling()) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, "Read buffer OK");
         Clear_Failure();
@@ -485,8 +506,8 @@ void apply(const SessionEvent &e)
         break;
     case EV_FOUND:
         gv.lost = false;
-        Set_Status(gv.panel, MAIN_STATUS, VAL_DK_GREEN, in_language("Connected again", "已重新連線"));
-        Show_Note(Lang_Format(TEXT_RECONNECTED, gv.lang, Port_Words(gv.port)));
+        Show_Words(gv.panel, MAIN_STATUS, VAL_DK_GREEN, Words_Both("Connected again", "已重新連線"));
+        Show_Note(port_note(TEXT_RECONNECTED));
         break;
     case EV_POLLING:
         polling_changed(e);
@@ -567,12 +588,12 @@ void Session_When_Idle(std::function<void()> fn)
 
 bool Ask_Read_All(AfterOperation then)
 {
-    return start(request_of(OP_READ_ALL), std::move(then), in_language("Reading", "讀取中"));
+    return start(request_of(OP_READ_ALL), std::move(then), Words_Both("Reading", "讀取中"));
 }
 
 bool Ask_Compare_Read(AfterOperation then)
 {
-    if (!start(request_of(OP_READ_ALL), std::move(then), in_language("Reading", "讀取中")))
+    if (!start(request_of(OP_READ_ALL), std::move(then), Words_Both("Reading", "讀取中")))
         return false;
     sView.compare = true;
     return true;
@@ -580,7 +601,7 @@ bool Ask_Compare_Read(AfterOperation then)
 
 bool Ask_Check_Port(AfterOperation then)
 {
-    return start(request_of(OP_CHECK_PORT), std::move(then), nullptr);
+    return start(request_of(OP_CHECK_PORT), std::move(then), {});
 }
 
 int Ask_Write_All(AfterOperation then)
@@ -610,14 +631,14 @@ int Ask_Write_All(AfterOperation then)
     // Rows that break a Modbus rule are sent only when the user says so.
     if (!Row_Rules_Allow_Write(r.config, r.leave_out))
         return 0;
-    return start(r, std::move(then), in_language("Writing", "寫入中")) ? 1 : -1;
+    return start(r, std::move(then), Words_Both("Writing", "寫入中")) ? 1 : -1;
 }
 
 bool Ask_Write_Id(int id)
 {
     SessionRequest r = request_of(OP_WRITE_ID);
     r.device_id = id;
-    if (!start(r, {}, "Writing"))
+    if (!start(r, {}, Words_Fixed("Writing")))
         return false;
     sView.id_asked = id;
     return true;
@@ -627,7 +648,7 @@ bool Ask_Read_Table(int port)
 {
     SessionRequest r = request_of(OP_READ_TABLE);
     r.table_port = port;
-    if (!start(r, {}, in_language("Reading", "讀取中")))
+    if (!start(r, {}, Words_Both("Reading", "讀取中")))
         return false;
     sView.table_port = port;
     return true;
@@ -635,7 +656,7 @@ bool Ask_Read_Table(int port)
 
 bool Ask_Read_Buffer()
 {
-    return start(request_of(OP_READ_BUFFER), {}, "Reading buffer");
+    return start(request_of(OP_READ_BUFFER), {}, Words_Fixed("Reading buffer"));
 }
 
 void Ask_Polling(bool on)
@@ -649,7 +670,7 @@ void Ask_Polling(bool on)
     } else if (status_is_polling()) {
         Set_Status(gv.panel, MAIN_STATUS, VAL_BLACK, "---");
     }
-    set_poll_text(kQuietColor, "");
+    set_poll_text(kQuietColor, Words_Fixed(""));
     sView.session->set_polling(on, poll_interval_s());
 }
 

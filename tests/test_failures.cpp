@@ -69,6 +69,11 @@ TEST_F(Failures, EachDeviceFaultGivesItsCauseInBothLanguages)
                 EXPECT_NE(detail().find(lang ? "識別字 0x12A5" : "identification word 0x12A5"), std::string::npos)
                     << detail();
             }
+            // The other language, chosen while they are shown, says them again.
+            Ui_Simulate_Menu(gv.menu, lang ? MENUBAR_LANG_ENGLISH : MENUBAR_LANG_TCHINESE);
+            EXPECT_EQ(text(gv.panel, MAIN_STATUS), lang ? c.headline : "讀取錯誤");
+            const std::string &other = lang ? c.english : c.chinese;
+            EXPECT_EQ(detail().rfind(other, 0), 0u) << detail();
             Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
             Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_SCAN);
             settle();
@@ -113,6 +118,11 @@ TEST_F(Failures, TheDetailsWindowHoldsTheLastFailedExchange)
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\nin\n" << shown;
     Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_DETAILS);   // the same from the menu
     EXPECT_NE(std::string(Ui_Popup_Log()).find("exception 2, illegal data address"), std::string::npos);
+    // In the language chosen since.
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
+    Ui_Simulate_Menu(gv.menu, MENUBAR_VCOM_DETAILS);
+    shown = Ui_Popup_Log();
+    EXPECT_NE(shown.find("|讀取錯誤\n轉換器拒絕了請求：例外碼 2，不合法的資料位址。\n"), std::string::npos) << shown;
 }
 
 TEST_F(Failures, TheScanPanelSaysWhyAPortIsNotListedAndPicksTheConverter)

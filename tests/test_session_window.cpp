@@ -104,7 +104,12 @@ TEST_F(SessionWindow, AStoppedReadAllSaysHowFarItGotInBothLanguages)
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "讀取錯誤 #FF0000");
     EXPECT_EQ(text(gv.panel, MAIN_DETAIL), "在 91 筆讀取中完成 " + std::to_string(reads) +
                                                " 筆後停止；面板顯示已讀到的內容。請再按一次「讀取全部」讀取全部內容。");
+    // Switched to English while it is shown, it is said again in English.
     Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read Error #FF0000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL), "Stopped after " + std::to_string(reads) +
+                                               " of 91 reads; the panel shows what was read. Read all again to read "
+                                               "everything.");
     click(MAIN_READ_ALL);
     settle();
     EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Read OK #008000") << "and Read all again reads everything";
@@ -132,6 +137,20 @@ TEST_F(SessionWindow, AFailureStaysOnScreenWhilePollingRuns)
     GetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, tip, sizeof tip);
     EXPECT_EQ(std::string(tip).rfind("The converter refused the request: exception 4, slave device failure", 0), 0u)
         << "the whole cause is a rest of the mouse away: " << tip;
+
+    // In Chinese, the failure, its cause and the polling line are said
+    // again in Chinese, and in English once more after that.
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_TCHINESE);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "寫入錯誤 #FF0000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL).rfind("轉換器拒絕了請求：例外碼 4，從站裝置故障。", 0), 0u)
+        << text(gv.panel, MAIN_DETAIL);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "輪詢已停止：例外碼 4");
+    GetCtrlAttribute(gv.panel, MAIN_POLL_TEXT, ATTR_TOOLTIP_TEXT, tip, sizeof tip);
+    EXPECT_EQ(std::string(tip).rfind("轉換器拒絕了請求：例外碼 4", 0), 0u) << tip;
+    Ui_Simulate_Menu(gv.menu, MENUBAR_LANG_ENGLISH);
+    EXPECT_EQ(status(gv.panel, MAIN_STATUS), "Write Error #FF0000");
+    EXPECT_EQ(text(gv.panel, MAIN_DETAIL), cause);
+    EXPECT_EQ(text(gv.panel, MAIN_POLL_TEXT), "Polling stopped: exception 4");
 }
 
 TEST_F(SessionWindow, ATableNeverReadFromThisConverterIsReadBeforeItCanBeWritten)

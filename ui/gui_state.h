@@ -7,6 +7,7 @@
 #include "config/session.h"
 #include "config/traffic.h"
 #include "modbus/recorder.h"
+#include "ui/status_text.h"
 
 #include <string>
 #include <vector>
@@ -34,8 +35,8 @@ struct GuiState {
                                      // Connect...: Write all sends them without asking
     ExchangeRecord last_exchange;   // the session's last exchange, for the causes of failures
     ExchangeRecord last_failed;     // ... and the last that failed, for Show details
-    std::string headline;     // the last failure's status text and cause, for Show details
-    std::string cause;
+    Words headline;           // the last failure's status text and cause, for Show details (said in
+    Words cause;              // the language of the moment; empty when there is none)
 
     // The traffic monitor and the data-buffer window.
     int traffic_panel = 0;       // handle of the monitor (start-up)

@@ -14,3 +14,8 @@ void Advance_Progress(int panel, int control)
     GetCtrlVal(panel, control, &value);
     SetCtrlVal(panel, control, value + 1);
 }
+
+Words Words_Fixed(std::string text)
+{
+    return [text = std::move(text)](int) { return text; };
+}
