@@ -90,6 +90,8 @@ void Show_Converter_Actions(bool busy)
     for (int c : {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_DEVICE_ID})
         SetCtrlAttribute(gv.panel, c, ATTR_DIMMED, off);
     SetCtrlAttribute(gv.panel, MAIN_READ_BUFFER, ATTR_DIMMED, gv.offline);
+    // Offline the data buffer holds no reading: greyed, its zeros read as none.
+    SetCtrlAttribute(gv.panel, MAIN_DATA_BUFFER, ATTR_DIMMED, gv.offline);
     for (int i : {MENUBAR_FILE_COMPARE, MENUBAR_VCOM_RECONNECT})
         SetMenuBarAttribute(gv.menu, i, ATTR_DIMMED, off);
     for (int i : {MENUBAR_FILE_OPEN, MENUBAR_VCOM_SCAN, MENUBAR_VCOM_CONNECT, MENUBAR_TX1_LOAD, MENUBAR_TX1_CLEAR,

@@ -54,7 +54,7 @@ TEST_F(Offline, AFileOpenedWithoutAConverterIsEditedSavedAndWrittenAfterConnect)
     EXPECT_EQ(value(gv.panel, MAIN_TX1_TIMEOUT), 4321);
     EXPECT_EQ(table_row(MAIN_TX1_COMMANDS, 1), "7 03 7936 10");
     // What needs the converter is off; what works on the file is on.
-    for (int c : {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_READ_BUFFER, MAIN_DEVICE_ID})
+    for (int c : {MAIN_READ_ALL, MAIN_WRITE_ALL, MAIN_READ_BUFFER, MAIN_DEVICE_ID, MAIN_DATA_BUFFER})
         EXPECT_EQ(dimmed(c), 1) << c;
     EXPECT_EQ(item_dimmed(MENUBAR_FILE_COMPARE), 1);
     for (int i : {MENUBAR_FILE_SAVE, MENUBAR_FILE_OPEN, MENUBAR_VCOM_CONNECT, MENUBAR_TX1_LOAD})
@@ -111,6 +111,7 @@ TEST_F(Offline, AFileOpenedWithoutAConverterIsEditedSavedAndWrittenAfterConnect)
     EXPECT_NE(text(gv.panel, MAIN_CHANGES), "") << "what differs from the converter";
     EXPECT_EQ(text(gv.panel, MAIN_CHANGES).find("not written"), text(gv.panel, MAIN_CHANGES).size() - 11);
     EXPECT_EQ(dimmed(MAIN_WRITE_ALL), 0);
+    EXPECT_EQ(dimmed(MAIN_DATA_BUFFER), 0) << "the converter's data buffer was read";
     EXPECT_EQ(item_dimmed(MENUBAR_FILE_COMPARE), 0);
 
     Ui_Popup_Log();
