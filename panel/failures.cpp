@@ -27,15 +27,13 @@ const char *text(LangText t) { return Lang_Text(t, gv.lang); }
 // the facts it rests on are taken now.
 Words cause_of(int result, bool write_all)
 {
-    const ExchangeRecord last = gv.last_exchange;
-    const int ident = gv.model.ident_word, port = gv.port;
-    return [=](int lang) -> std::string {
-        if (result == CONFIG_NOT_A_CONVERTER && last.valid && last.result > 0)
+    if (result == CONFIG_NOT_A_CONVERTER && gv.last_exchange.valid && gv.last_exchange.result > 0)
+        return [ident = gv.model.ident_word, port = gv.port](int lang) {
             return Not_A_Converter_Words(ident, port, lang);
-        if (result == 0 && write_all)
-            return Lang_Text(TEXT_SETTING_CAUSE, lang);
-        return Failure_Words(result, last.valid ? &last : nullptr, port, lang);
-    };
+        };
+    if (result == 0 && write_all)
+        return Lang_Words(TEXT_SETTING_CAUSE);
+    return Last_Failure_Words(result);
 }
 
 void set_detail(int panel, int control, const std::string &cause)
@@ -57,6 +55,13 @@ std::string file_text(const char *name)
 }
 
 }  // namespace
+
+Words Last_Failure_Words(int result)
+{
+    return [result, last = gv.last_exchange, port = gv.port](int lang) {
+        return Failure_Words(result, last.valid ? &last : nullptr, port, lang);
+    };
+}
 
 void Clear_Failure()
 {

@@ -10,6 +10,9 @@
 // (a result above 0 clears it).  write_all: the operation was Write all,
 // whose 0 means no Master/Slave choice.
 void Show_Failure(int result, bool write_all = false);
+// The words of a failed result, the session's last exchange as it is now
+// taken for its cause.
+Words Last_Failure_Words(int result);
 // A cause in words of its own beneath the status text (kept for Show details).
 void Show_Cause(const Words &cause);
 // A line beneath the status that is no failure.

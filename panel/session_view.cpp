@@ -56,13 +56,6 @@ Words port_note(LangText t)
     return [t, port = gv.port](int lang) { return Lang_Format(t, lang, Port_Words(port)); };
 }
 
-// The cause of a failed exchange's result, the last exchange as it is now.
-Words last_failure_words(int result)
-{
-    return [result, last = gv.last_exchange, port = gv.port](int lang) {
-        return Failure_Words(result, last.valid ? &last : nullptr, port, lang);
-    };
-}
 
 
 std::string status_text()
@@ -91,8 +84,7 @@ bool status_is_polling()
 // its tooltip.
 void set_poll_text(int color, const Words &t, const Words &whole = {})
 {
-    Show_Words(gv.panel, MAIN_POLL_TEXT, color, t,
-               whole ? whole : [](int lang) -> std::string { return Lang_Text(TEXT_POLL_TIP, lang); });
+    Show_Words(gv.panel, MAIN_POLL_TEXT, color, t, whole ? whole : Lang_Words(TEXT_POLL_TIP));
 }
 
 
@@ -179,7 +171,7 @@ void show_failed(const SessionEvent &e, const Words &headline, const Words &stop
     }
     Show_Words(gv.panel, MAIN_STATUS, VAL_RED, headline);
     if (e.result == ORN_STOPPED)
-        Show_Cause(stopped ? stopped : Words_Fixed(""));
+        Show_Cause(stopped);
     else
         Show_Failure(e.result);
 }
@@ -287,7 +279,7 @@ void write_finished(const SessionEvent &e)
             return Stopped_Write_Words(written, total, lang);
         });
     } else if (reading_back && e.result <= 0) {
-        Words failure = last_failure_words(e.result);
+        Words failure = Last_Failure_Words(e.result);
         Show_Cause([failure](int lang) { return Lang_Format(TEXT_READ_BACK_FAILED, lang, failure(lang)); });
     } else {
         Show_Failure(e.result, true);
@@ -393,7 +385,7 @@ void polling_changed(const SessionEvent &e)
     }
     // A tick failed: polling is off, and says why beside its toggle; the
     // status says it too unless it shows a failure already.
-    Words cause = last_failure_words(e.result);
+    Words cause = Last_Failure_Words(e.result);
     if (e.resumes) {
         set_poll_text(VAL_RED, Lang_Words(TEXT_POLL_WAITS), cause);
     } else {
